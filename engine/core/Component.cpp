@@ -1,0 +1,102 @@
+#include "engine/core/Component.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/log/Log.h"
+
+namespace engine {
+
+const ComponentType& Component::StaticType() {
+    static const ComponentType* t = [] {
+        auto* type = new ComponentType;
+        type->name = "Component";
+        return type;
+    }();
+    return *t;
+}
+
+Component::Component() = default;
+Component::~Component() = default;
+
+Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
+const std::string& Component::tag() const { return gameObject_->tag(); }
+bool Component::CompareTag(std::string_view tag) const { return gameObject_->CompareTag(tag); }
+World& Component::world() const { return gameObject_->world(); }
+
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && !destroying_ && gameObject_ && gameObject_->activeInHierarchy();
+}
+
+void Component::setEnabled(bool value) {
+    if (enabled_ == value) return;
+    enabled_ = value;
+    if (!gameObject_ || !gameObject_->activeInHierarchy() || destroying_) return;
+    if (value) {
+        if (!enabledCalled_) {
+            enabledCalled_ = true;
+            OnEnable();
+            if (!started_) world().pendingStarts_.push_back(this);
+        }
+    } else if (enabledCalled_) {
+        enabledCalled_ = false;
+        OnDisable();
+    }
+}
+
+void Component::Update() {
+    inUpdate_ = false;
+    if (gameObject_) gameObject_->world().listsDirty_ = true;
+}
+void Component::LateUpdate() {
+    inLateUpdate_ = false;
+    if (gameObject_) gameObject_->world().listsDirty_ = true;
+}
+void Component::FixedUpdate() {
+    inFixedUpdate_ = false;
+    if (gameObject_) gameObject_->world().listsDirty_ = true;
+}
+
+Coroutine Component::StartCoroutine(Task task) {
+    if (!gameObject_ || destroying_) return {};
+    return world().tasks().Start(*this, std::move(task));
+}
+
+Coroutine Component::StartCoroutine(std::string_view methodName) {
+    const MethodDesc* m = GetType().FindMethod(methodName);
+    if (!m) {
+        Log::Error("Coroutine '" + std::string(methodName) + "' couldn't be started!");
+        return {};
+    }
+    m->call(*this, {});
+    return {};
+}
+
+void Component::StopCoroutine(const Coroutine& coroutine) {
+    if (gameObject_) world().tasks().Stop(coroutine);
+}
+void Component::StopAllCoroutines() {
+    if (gameObject_) world().tasks().StopAll(*this);
+}
+
+void Component::Invoke(std::string_view methodName, float delay) {
+    if (gameObject_ && !destroying_) world().tasks().Invoke(*this, methodName, delay);
+}
+void Component::InvokeRepeating(std::string_view methodName, float delay, float repeatRate) {
+    if (gameObject_ && !destroying_) world().tasks().Invoke(*this, methodName, delay, repeatRate);
+}
+void Component::CancelInvoke() {
+    if (gameObject_) world().tasks().CancelInvoke(*this);
+}
+void Component::CancelInvoke(std::string_view methodName) {
+    if (gameObject_) world().tasks().CancelInvoke(*this, methodName);
+}
+bool Component::IsInvoking(std::string_view methodName) const {
+    return gameObject_ && world().tasks().IsInvoking(*this, methodName);
+}
+
+void Component::SendMessage(std::string_view methodName, const MessageArg& arg) const {
+    if (gameObject_) gameObject_->SendMessage(methodName, arg);
+}
+
+}  // namespace engine

@@ -1,0 +1,148 @@
+#include "engine/core/GameObject.h"
+
+#include <deque>
+
+#include "engine/core/Scene.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/log/Log.h"
+
+namespace engine {
+
+GameObject::GameObject(World& world, std::string name) : Object(std::move(name)), world_(&world) {
+    auto t = std::make_unique<Transform>();
+    transform_ = t.get();
+    t->gameObject_ = this;
+    components_.push_back(std::move(t));
+}
+
+GameObject::~GameObject() = default;
+
+GameObject* GameObject::parentObject() const {
+    Transform* p = transform_->parent();
+    return p ? p->gameObject() : nullptr;
+}
+
+void GameObject::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    if (!scene_) return;  // not placed yet: Place decides
+    Transform* p = transform_->parent();
+    bool parentActive = p ? p->gameObject()->activeInHierarchy_ : true;
+    SetActiveInHierarchy(active && parentActive);
+}
+
+void GameObject::SetActiveInHierarchy(bool value) {
+    if (destroyed_) return;
+    if (activeInHierarchy_ == value) {
+        return;
+    }
+    activeInHierarchy_ = value;
+    // Index loops: a hook may add components or children.
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i].get();
+        if (c->destroying_) continue;
+        if (value) {
+            if (!c->awoken_) {
+                c->awoken_ = true;
+                c->Awake();
+                if (!activeInHierarchy_) return;  // Awake deactivated us
+            }
+            if (c->enabled_ && !c->enabledCalled_) {
+                c->enabledCalled_ = true;
+                c->OnEnable();
+                if (!c->started_) world_->pendingStarts_.push_back(c);
+            }
+        } else if (c->enabledCalled_) {
+            c->enabledCalled_ = false;
+            c->OnDisable();
+        }
+    }
+    for (size_t i = 0; i < transform_->children_.size(); ++i) {
+        GameObject* child = transform_->children_[i]->gameObject();
+        child->SetActiveInHierarchy(value && child->activeSelf_);
+    }
+}
+
+void GameObject::Attach(std::unique_ptr<Component> c) {
+    Component* raw = c.get();
+    raw->gameObject_ = this;
+    components_.push_back(std::move(c));
+    world_->RegisterComponent(raw);
+    if (activeInHierarchy_) {
+        raw->awoken_ = true;
+        raw->Awake();
+        if (raw->enabled_ && activeInHierarchy_ && !raw->destroying_) {
+            raw->enabledCalled_ = true;
+            raw->OnEnable();
+            world_->pendingStarts_.push_back(raw);
+        }
+    }
+}
+
+Component* GameObject::AddComponent(const ComponentType& type) {
+    if (!type.create) return nullptr;
+    auto c = type.create();
+    Component* raw = c.get();
+    Attach(std::move(c));
+    return raw;
+}
+
+Component* GameObject::GetComponent(const ComponentType& type) const {
+    for (auto& c : components_) {
+        if (!c->destroying_ && c->GetType().IsA(type)) return c.get();
+    }
+    return nullptr;
+}
+
+bool GameObject::HasMethod(std::string_view method) const {
+    for (auto& c : components_) {
+        if (!c->destroying_ && c->GetType().FindMethod(method)) return true;
+    }
+    return false;
+}
+
+void GameObject::SendMessage(std::string_view method, const MessageArg& arg) const {
+    // Snapshot: a receiver may add or remove components.
+    std::vector<Ref<Component>> receivers;
+    for (auto& c : components_) {
+        if (!c->destroying_ && c->GetType().FindMethod(method)) receivers.emplace_back(c.get());
+    }
+    for (auto& r : receivers) {
+        if (Component* c = r.get()) {
+            if (const MethodDesc* m = c->GetType().FindMethod(method)) m->call(*c, arg);
+        }
+    }
+}
+
+void GameObject::CollectComponentsInChildren(const ComponentType& type, bool includeInactive, bool firstOnly,
+                                             std::vector<Component*>& out) const {
+    if (!includeInactive && !activeInHierarchy_) return;
+    for (auto& c : components_) {
+        if (!c->destroying_ && c->GetType().IsA(type)) {
+            out.push_back(c.get());
+            if (firstOnly) return;
+        }
+    }
+    for (Transform* child : transform_->children_) {
+        child->gameObject()->CollectComponentsInChildren(type, includeInactive, firstOnly, out);
+        if (firstOnly && !out.empty()) return;
+    }
+}
+
+GameObject* GameObject::Find(std::string_view nameOrPath) {
+    World* w = World::Current();
+    return w ? w->Find(nameOrPath) : nullptr;
+}
+
+GameObject* GameObject::FindWithTag(std::string_view tag) {
+    World* w = World::Current();
+    return w ? w->FindWithTag(tag) : nullptr;
+}
+
+std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag) {
+    World* w = World::Current();
+    return w ? w->FindGameObjectsWithTag(tag) : std::vector<GameObject*>{};
+}
+
+}  // namespace engine

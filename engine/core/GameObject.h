@@ -1,0 +1,143 @@
+#pragma once
+// A named node of the scene graph with a tag, a layer, an active flag, a Transform and an ordered list of
+// components. Created and owned by the World (`World::CreateGameObject`, `Instantiate`); `Destroy` is
+// deferred to the end of the frame, `DestroyImmediate` is immediate. Finds by name and tag see active
+// objects only; hierarchy walks (Transform::Find, the Find*InChildren helpers) include inactive ones.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/ComponentType.h"
+#include "engine/core/Object.h"
+
+namespace engine {
+
+class Component;
+class ComponentType;
+class Scene;
+class Transform;
+class World;
+
+class GameObject final : public Object {
+public:
+    ~GameObject() override;
+
+    World& world() const { return *world_; }
+    Scene* scene() const { return scene_; }
+    Transform* transform() const { return transform_; }
+
+    const std::string& tag() const { return tag_; }
+    void setTag(std::string tag) { tag_ = std::move(tag); }
+    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+    int layer() const { return layer_; }
+    void setLayer(int layer) { layer_ = layer; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+
+    // Components in attachment order; the Transform is always the first.
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    template <class T, class... Args>
+    T* AddComponent(Args&&... args) {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = c.get();
+        Attach(std::move(c));
+        return raw;
+    }
+    Component* AddComponent(const ComponentType& type);
+    Component* GetComponent(const ComponentType& type) const;
+    template <class T> T* GetComponent() const;
+    template <class T> std::vector<T*> GetComponents() const;
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    template <class T> T* GetComponentInParent() const;
+
+    // Calls the named method on every component that registered it.
+    void SendMessage(std::string_view method, const MessageArg& arg = {}) const;
+    bool HasMethod(std::string_view method) const;
+
+    GameObject* parentObject() const;
+
+    // Process-wide finds over every loaded scene of the current world (active objects only).
+    static GameObject* Find(std::string_view nameOrPath);
+    static GameObject* FindWithTag(std::string_view tag);
+    static GameObject* FindGameObjectWithTag(std::string_view tag) { return FindWithTag(tag); }
+    static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
+
+private:
+    friend class World;
+    friend class Transform;
+    friend class Scene;
+    friend class SceneManager;
+    friend class Component;
+
+    GameObject(World& world, std::string name);
+    void Attach(std::unique_ptr<Component> c);
+    void SetActiveInHierarchy(bool value);  // propagates; delivers OnEnable / OnDisable
+    void CollectComponentsInChildren(const ComponentType& type, bool includeInactive, bool firstOnly,
+                                     std::vector<Component*>& out) const;
+
+    World* world_;
+    Scene* scene_ = nullptr;
+    Transform* transform_ = nullptr;
+    std::vector<std::unique_ptr<Component>> components_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;  // becomes true when placed in the world
+    bool destroyed_ = false;          // Destroy requested or done
+    size_t worldIndex_ = 0;
+};
+
+}  // namespace engine
+
+#include "engine/core/Component.h"
+
+namespace engine {
+
+template <class T>
+T* GameObject::GetComponent() const {
+    for (auto& c : components_) {
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) return t;
+    }
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_) {
+        if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroying_) out.push_back(t);
+    }
+    return out;
+}
+
+template <class T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+    std::vector<Component*> found;
+    CollectComponentsInChildren(T::StaticType(), includeInactive, true, found);
+    return found.empty() ? nullptr : static_cast<T*>(found.front());
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+    std::vector<Component*> found;
+    CollectComponentsInChildren(T::StaticType(), includeInactive, false, found);
+    std::vector<T*> out;
+    out.reserve(found.size());
+    for (auto* c : found) out.push_back(static_cast<T*>(c));
+    return out;
+}
+
+template <class T>
+T* GameObject::GetComponentInParent() const {
+    for (const GameObject* go = this; go; go = go->parentObject()) {
+        if (T* t = go->GetComponent<T>()) return t;
+    }
+    return nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,46 @@
+#pragma once
+// A loaded scene: a name, the path it came from and its ordered root objects. Owned by the SceneManager;
+// hold a Ref<Scene> to notice an unload.
+#include <string>
+#include <vector>
+
+#include "engine/core/Object.h"
+
+namespace engine {
+
+class GameObject;
+class World;
+
+class Scene final : public Object {
+public:
+    Scene(World& world, std::string name, std::string path, int handle);
+
+    const std::string& path() const { return path_; }
+    int handle() const { return handle_; }
+    int buildIndex() const { return buildIndex_; }
+    void setBuildIndex(int index) { buildIndex_ = index; }
+    bool isLoaded() const { return loaded_ && IsAlive(); }
+    bool IsValid() const { return IsAlive(); }
+    World& world() const { return *world_; }
+
+    std::vector<GameObject*> GetRootGameObjects() const;
+    size_t rootCount() const { return roots_.size(); }
+
+private:
+    friend class SceneManager;
+    friend class World;
+    friend class GameObject;
+    friend class Transform;
+
+    void AddRoot(GameObject* go);
+    void RemoveRoot(GameObject* go);
+
+    World* world_;
+    std::string path_;
+    int handle_;
+    int buildIndex_ = -1;
+    bool loaded_ = false;
+    std::vector<GameObject*> roots_;
+};
+
+}  // namespace engine

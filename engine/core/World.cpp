@@ -1,0 +1,526 @@
+#include "engine/core/World.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Transform.h"
+#include "engine/input/Input.h"
+#include "engine/log/Log.h"
+#include "engine/net/HttpClient.h"
+
+namespace engine {
+
+namespace {
+World* g_current = nullptr;
+constexpr int kMaxFixedStepsPerFrame = 8;
+}  // namespace
+
+World::World(std::unique_ptr<Clock> clock)
+    : clock_(std::move(clock)), scenes_(std::make_unique<SceneManager>(*this)), input_(std::make_unique<Input>()) {
+    tasks_.SetClock(&frameClock_);
+    previousCurrent_ = g_current;
+    MakeCurrent();
+}
+
+World::~World() {
+    // Objects first (their OnDestroy may still use services), then services, then the rest.
+    for (auto& o : objects_) {
+        if (o && !o->transform()->parent()) DestroyObjectNow(o.get());
+    }
+    objects_.clear();
+    services_.clear();
+    if (&Input::Current() == input_.get()) Input::SetCurrent(nullptr);
+    if (g_current == this) g_current = previousCurrent_;
+}
+
+World* World::Current() { return g_current; }
+
+void World::MakeCurrent() {
+    g_current = this;
+    Input::SetCurrent(input_.get());
+}
+
+HttpClient& World::http() {
+    if (!http_) http_ = std::make_unique<HttpClient>();
+    return *http_;
+}
+
+Input& World::input() { return *input_; }
+
+// ---------------------------------------------------------------------------------------------------------
+// Frame
+
+void World::Tick() { Step(clock_->NextDelta()); }
+
+void World::StepFrames(int frames, double deltaSeconds) {
+    for (int i = 0; i < frames; ++i) Step(deltaSeconds);
+}
+
+void World::StepSeconds(double seconds, double deltaSeconds) {
+    const double end = time_.unscaledTime + seconds - 1e-9;
+    while (time_.unscaledTime < end) Step(deltaSeconds);
+}
+
+void World::Step(double delta) {
+    World* previous = g_current;
+    MakeCurrent();
+    ticking_ = true;
+
+    ++time_.frameCount;
+    time_.unscaledDeltaTime = static_cast<float>(delta);
+    time_.deltaTime = static_cast<float>(delta * time_.timeScale);
+    time_.unscaledTime += delta;
+    time_.realtimeSinceStartup += delta;
+    time_.time += delta * time_.timeScale;
+    frameClock_.frame = time_.frameCount;
+    frameClock_.time = time_.time;
+    frameClock_.realtime = time_.realtimeSinceStartup;
+
+    input_->BeginFrame(time_.deltaTime);
+    if (http_) http_->Poll();
+    RunHooks(FramePhase::FrameStart);
+    DeliverHostMessages();
+    RunFixedSteps();
+    RunStarts();
+    RunUpdates(updates_, &Component::Update, &Component::inUpdate_);
+    tasks_.ResumeFrameWaits();
+    tasks_.ResumeTimedWaits();
+    RunHooks(FramePhase::AfterTasks);
+    RunUpdates(lateUpdates_, &Component::LateUpdate, &Component::inLateUpdate_);
+    tasks_.ResumeEndOfFrame();
+    RunHooks(FramePhase::EndOfFrame);
+    ProcessDestroys();
+    scenes_->ProcessPending();
+    CompactLists();
+
+    ticking_ = false;
+    if (previous && previous != this) previous->MakeCurrent();
+}
+
+void World::RunFixedSteps() {
+    fixedAccumulator_ += time_.deltaTime;
+    int steps = 0;
+    time_.inFixedStep = true;
+    while (fixedAccumulator_ >= time_.fixedDeltaTime - 1e-7 && steps < kMaxFixedStepsPerFrame) {
+        fixedAccumulator_ -= time_.fixedDeltaTime;
+        ++steps;
+        RunUpdates(fixedUpdates_, &Component::FixedUpdate, &Component::inFixedUpdate_);
+    }
+    if (steps == kMaxFixedStepsPerFrame) fixedAccumulator_ = 0;  // a long frame does not snowball
+    time_.inFixedStep = false;
+}
+
+void World::RunStarts() {
+    // Index loop: a Start may create components whose Start then runs in this same pass.
+    for (size_t i = 0; i < pendingStarts_.size(); ++i) {
+        Component* c = pendingStarts_[i];
+        if (!c || c->started_ || !c->isActiveAndEnabled()) continue;
+        c->started_ = true;
+        c->Start();
+    }
+    pendingStarts_.clear();
+}
+
+void World::RunUpdates(std::vector<Component*>& list, void (Component::*hook)(), bool Component::*inList) {
+    const size_t count = list.size();  // components added during the pass wait for the next frame
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = list[i];
+        if (!c || !c->started_ || !c->enabled_ || !c->gameObject_->activeInHierarchy_) continue;
+        (c->*hook)();
+        if (list[i] == c && !(c->*inList)) list[i] = nullptr;  // default hook: nothing to do per frame
+    }
+}
+
+void World::CompactLists() {
+    if (!listsDirty_) return;
+    listsDirty_ = false;
+    std::erase(updates_, nullptr);
+    std::erase(lateUpdates_, nullptr);
+    std::erase(fixedUpdates_, nullptr);
+    std::erase(objects_, nullptr);
+    for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->worldIndex_ = i;
+}
+
+void World::RegisterComponent(Component* c) {
+    if (dynamic_cast<Transform*>(c)) return;
+    c->inUpdate_ = c->inLateUpdate_ = c->inFixedUpdate_ = true;
+    updates_.push_back(c);
+    lateUpdates_.push_back(c);
+    fixedUpdates_.push_back(c);
+}
+
+void World::UnregisterComponent(Component* c) {
+    auto clear = [c](std::vector<Component*>& list) {
+        for (auto& p : list) {
+            if (p == c) p = nullptr;
+        }
+    };
+    if (c->inUpdate_) clear(updates_);
+    if (c->inLateUpdate_) clear(lateUpdates_);
+    if (c->inFixedUpdate_) clear(fixedUpdates_);
+    clear(pendingStarts_);
+    c->inUpdate_ = c->inLateUpdate_ = c->inFixedUpdate_ = false;
+    listsDirty_ = true;
+}
+
+int World::AddHook(FramePhase phase, std::function<void()> fn) {
+    int id = nextHookId_++;
+    hooks_.push_back(Hook{id, phase, std::move(fn)});
+    return id;
+}
+
+void World::RemoveHook(int id) {
+    for (auto& h : hooks_) {
+        if (h.id == id) h.fn = nullptr;
+    }
+}
+
+void World::RunHooks(FramePhase phase) {
+    const size_t count = hooks_.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (hooks_[i].phase == phase && hooks_[i].fn) {
+            auto fn = hooks_[i].fn;  // a hook may add hooks
+            fn();
+        }
+    }
+    std::erase_if(hooks_, [](const Hook& h) { return !h.fn; });
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Host messages
+
+void World::PostHostMessage(std::string object, std::string method, std::string text) {
+    std::lock_guard lock(hostMutex_);
+    hostInbox_.push_back(HostCall{std::move(object), std::move(method), std::move(text)});
+}
+
+void World::DeliverHostMessages() {
+    std::vector<HostCall> incoming;
+    {
+        std::lock_guard lock(hostMutex_);
+        incoming.swap(hostInbox_);
+    }
+    if (incoming.empty() && hostWaiting_.empty()) return;
+    auto calls = std::move(hostWaiting_);
+    hostWaiting_.clear();
+    calls.insert(calls.end(), std::make_move_iterator(incoming.begin()), std::make_move_iterator(incoming.end()));
+    std::unordered_set<std::string> blocked;  // keep per-object order: once one waits, later ones wait too
+    for (auto& call : calls) {
+        GameObject* target = blocked.count(call.object) ? nullptr : Find(call.object);
+        if (!target) {
+            blocked.insert(call.object);
+            if (hostWaiting_.size() >= kHostQueueLimit) {
+                Log::Warning("Host message for '" + call.object + "." + call.method +
+                             "' dropped: the queue of messages waiting for their object is full.");
+                continue;
+            }
+            hostWaiting_.push_back(std::move(call));
+            continue;
+        }
+        target->SendMessage(call.method, MessageArg(std::move(call.text)));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Objects
+
+GameObject* World::NewObject(std::string name) {
+    auto go = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
+    GameObject* raw = go.get();
+    raw->worldIndex_ = objects_.size();
+    objects_.push_back(std::move(go));
+    ++liveObjects_;
+    return raw;
+}
+
+GameObject* World::CreateUnplaced(std::string name) { return NewObject(std::move(name)); }
+
+GameObject* World::CreateGameObject(std::string name, Scene* scene) {
+    GameObject* go = NewObject(std::move(name));
+    Place(go, scene);
+    return go;
+}
+
+void World::Place(GameObject* root, Scene* scene) {
+    if (!scene) scene = scenes_->GetActiveScene();
+    if (!scene) scene = scenes_->CreateScene("Untitled");
+    // Every object of the hierarchy joins the scene; then activation runs the hooks top-down.
+    std::vector<Transform*> stack{root->transform()};
+    while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        t->gameObject()->scene_ = scene;
+        for (Transform* c : t->children()) stack.push_back(c);
+    }
+    if (Transform* p = root->transform()->parent()) {
+        root->SetActiveInHierarchy(root->activeSelf_ && p->gameObject()->activeInHierarchy_);
+    } else {
+        scene->AddRoot(root);
+        root->SetActiveInHierarchy(root->activeSelf_);
+    }
+}
+
+void World::CopyFields(const GameObject& from, GameObject& to,
+                       const std::unordered_map<const Object*, Object*>& remap) {
+    for (size_t i = 1; i < from.components_.size() && i < to.components_.size(); ++i) {
+        const Component& src = *from.components_[i];
+        Component& dst = *to.components_[i];
+        dst.enabled_ = src.enabled_;
+        for (const FieldDesc* f : src.GetType().AllFields()) {
+            CopyFieldValue(*f->type, f->Get(src), f->Get(dst), remap);
+        }
+    }
+}
+
+GameObject* World::Instantiate(const GameObject& original, Transform* parent, bool worldPositionStays) {
+    std::unordered_map<const Object*, Object*> remap;
+    std::vector<std::pair<const GameObject*, GameObject*>> pairs;
+
+    // Build the copy's hierarchy, unplaced, with components created but no hooks run yet.
+    std::vector<std::pair<const GameObject*, GameObject*>> stack;
+    auto makeCopy = [&](const GameObject& src, const std::string& name) {
+        GameObject* copy = NewObject(name);
+        copy->tag_ = src.tag_;
+        copy->layer_ = src.layer_;
+        copy->activeSelf_ = src.activeSelf_;
+        Transform* st = src.transform_;
+        copy->transform_->localPosition_ = st->localPosition_;
+        copy->transform_->localRotation_ = st->localRotation_;
+        copy->transform_->localScale_ = st->localScale_;
+        remap[&src] = copy;
+        remap[st] = copy->transform_;
+        for (size_t i = 1; i < src.components_.size(); ++i) {
+            const Component& sc = *src.components_[i];
+            std::unique_ptr<Component> cc;
+            if (sc.GetType().create) cc = sc.GetType().create();
+            if (!cc) {
+                Log::Error("Instantiate: component type '" + sc.GetType().name + "' cannot be copied");
+                continue;
+            }
+            cc->gameObject_ = copy;
+            remap[&sc] = cc.get();
+            copy->components_.push_back(std::move(cc));
+        }
+        pairs.emplace_back(&src, copy);
+        return copy;
+    };
+
+    GameObject* root = makeCopy(original, original.name() + "(Clone)");
+    stack.emplace_back(&original, root);
+    while (!stack.empty()) {
+        auto [src, dst] = stack.back();
+        stack.pop_back();
+        for (Transform* child : src->transform_->children_) {
+            GameObject* c = makeCopy(*child->gameObject(), child->gameObject()->name());
+            c->transform_->parent_ = dst->transform_;
+            dst->transform_->children_.push_back(c->transform_);
+            stack.emplace_back(child->gameObject(), c);
+        }
+    }
+    for (auto& [src, dst] : pairs) {
+        CopyFields(*src, *dst, remap);
+        for (size_t i = 1; i < dst->components_.size(); ++i) RegisterComponent(dst->components_[i].get());
+    }
+
+    if (parent) {
+        Vector3 worldPos = original.transform_->position();
+        Quaternion worldRot = original.transform_->rotation();
+        root->transform_->parent_ = parent;
+        parent->children_.push_back(root->transform_);
+        if (worldPositionStays) {
+            root->transform_->setPosition(worldPos);
+            root->transform_->setRotation(worldRot);
+        }
+        Place(root, parent->gameObject()->scene_);
+    } else {
+        Place(root, nullptr);
+    }
+    return root;
+}
+
+GameObject* World::Instantiate(const GameObject& original, const Vector3& position, const Quaternion& rotation,
+                               Transform* parent) {
+    GameObject* go = Instantiate(original, parent, false);
+    go->transform()->setPosition(position);
+    go->transform()->setRotation(rotation);
+    return go;
+}
+
+void World::Destroy(GameObject* go, float delay) {
+    if (!go || go->destroyed_) return;
+    destroys_.push_back(PendingDestroy{Ref<Object>(go), time_.time + delay, true});
+}
+
+void World::Destroy(Component* c, float delay) {
+    if (!c) return;
+    if (dynamic_cast<Transform*>(c)) {
+        Log::Error("Destroying the Transform component is not permitted; destroy the GameObject instead.");
+        return;
+    }
+    destroys_.push_back(PendingDestroy{Ref<Object>(c), time_.time + delay, false});
+}
+
+void World::DestroyImmediate(GameObject* go) {
+    if (go && !go->destroyed_) DestroyObjectNow(go);
+}
+
+void World::DestroyImmediate(Component* c) {
+    if (c && !dynamic_cast<Transform*>(c)) DestroyComponentNow(c);
+}
+
+void World::ProcessDestroys() {
+    if (destroys_.empty()) return;
+    std::vector<PendingDestroy> later;
+    auto due = std::move(destroys_);
+    destroys_.clear();
+    for (auto& d : due) {
+        Object* target = d.target.get();
+        if (!target) continue;
+        if (d.due > time_.time + 1e-9) {
+            later.push_back(std::move(d));
+            continue;
+        }
+        if (d.isGameObject) {
+            DestroyObjectNow(static_cast<GameObject*>(target));
+        } else {
+            DestroyComponentNow(static_cast<Component*>(target));
+        }
+    }
+    destroys_.insert(destroys_.end(), std::make_move_iterator(later.begin()), std::make_move_iterator(later.end()));
+}
+
+void World::DestroyComponentNow(Component* c) {
+    if (c->destroying_) return;
+    GameObject* go = c->gameObject_;
+    if (c->enabledCalled_) {
+        c->enabledCalled_ = false;
+        c->OnDisable();
+    }
+    c->destroying_ = true;
+    if (c->awoken_) c->OnDestroy();
+    tasks_.StopAll(*c);
+    tasks_.CancelInvoke(*c);
+    UnregisterComponent(c);
+    c->MarkDead();
+    auto& comps = go->components_;
+    auto it = std::find_if(comps.begin(), comps.end(), [c](const auto& p) { return p.get() == c; });
+    if (it != comps.end()) {
+        auto doomed = std::move(*it);
+        comps.erase(it);
+    }
+}
+
+void World::DestroyObjectNow(GameObject* go) {
+    if (go->destroyed_) return;
+    // Disable the whole hierarchy first, then destroy children before their parent.
+    if (go->activeInHierarchy_) go->SetActiveInHierarchy(false);
+    go->destroyed_ = true;
+    auto children = go->transform_->children_;
+    for (Transform* child : children) DestroyObjectNow(child->gameObject());
+    for (size_t i = go->components_.size(); i-- > 1;) {
+        Component* c = go->components_[i].get();
+        c->destroying_ = true;
+        if (c->awoken_) c->OnDestroy();
+        tasks_.StopAll(*c);
+        tasks_.CancelInvoke(*c);
+        UnregisterComponent(c);
+        c->MarkDead();
+    }
+    go->transform_->MarkDead();
+    if (go->transform_->parent_) {
+        go->transform_->DetachFromParent();
+    } else if (go->scene_) {
+        go->scene_->RemoveRoot(go);
+    }
+    go->MarkDead();
+    size_t index = go->worldIndex_;
+    if (index < objects_.size() && objects_[index].get() == go) {
+        auto doomed = std::move(objects_[index]);  // frees components and transform
+        --liveObjects_;
+        listsDirty_ = true;
+    } else {
+        auto it = std::find_if(objects_.begin(), objects_.end(), [go](const auto& p) { return p.get() == go; });
+        if (it != objects_.end()) {
+            auto doomed = std::move(*it);
+            --liveObjects_;
+            listsDirty_ = true;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Finds
+
+GameObject* World::Find(std::string_view nameOrPath) const {
+    if (nameOrPath.empty()) return nullptr;
+    size_t slash = nameOrPath.find('/');
+    std::string_view first = nameOrPath.substr(0, slash);
+    for (const auto& o : objects_) {
+        if (!o || o->destroyed_ || !o->activeInHierarchy_ || !o->scene_) continue;
+        if (slash == std::string_view::npos) {
+            if (o->name() == nameOrPath) return o.get();
+        } else if (o->name() == first && !o->transform_->parent_) {
+            Transform* t = o->transform_->Find(nameOrPath.substr(slash + 1));
+            if (t && t->gameObject()->activeInHierarchy_) return t->gameObject();
+        }
+    }
+    return nullptr;
+}
+
+GameObject* World::FindWithTag(std::string_view tag) const {
+    for (const auto& o : objects_) {
+        if (o && !o->destroyed_ && o->activeInHierarchy_ && o->scene_ && o->tag_ == tag) return o.get();
+    }
+    return nullptr;
+}
+
+std::vector<GameObject*> World::FindGameObjectsWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    for (const auto& o : objects_) {
+        if (o && !o->destroyed_ && o->activeInHierarchy_ && o->scene_ && o->tag_ == tag) out.push_back(o.get());
+    }
+    return out;
+}
+
+Component* World::FindObjectOfType(const ComponentType& type, bool includeInactive) const {
+    for (const auto& o : objects_) {
+        if (!o || o->destroyed_ || !o->scene_ || (!includeInactive && !o->activeInHierarchy_)) continue;
+        for (auto& c : o->components_) {
+            if (!c->destroying_ && c->GetType().IsA(type) && (includeInactive || c->enabled_)) return c.get();
+        }
+    }
+    return nullptr;
+}
+
+std::vector<Component*> World::FindObjectsOfType(const ComponentType& type, bool includeInactive) const {
+    std::vector<Component*> out;
+    for (const auto& o : objects_) {
+        if (!o || o->destroyed_ || !o->scene_ || (!includeInactive && !o->activeInHierarchy_)) continue;
+        for (auto& c : o->components_) {
+            if (!c->destroying_ && c->GetType().IsA(type) && (includeInactive || c->enabled_)) out.push_back(c.get());
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Application lifecycle
+
+void World::SetApplicationPaused(bool paused) {
+    for (const auto& o : objects_) {
+        if (!o || o->destroyed_) continue;
+        for (size_t i = 0; i < o->components_.size(); ++i) o->components_[i]->OnApplicationPause(paused);
+    }
+}
+
+void World::Quit() {
+    for (const auto& o : objects_) {
+        if (!o || o->destroyed_) continue;
+        for (size_t i = 0; i < o->components_.size(); ++i) o->components_[i]->OnApplicationQuit();
+    }
+}
+
+}  // namespace engine

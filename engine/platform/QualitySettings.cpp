@@ -1,0 +1,45 @@
+#include "engine/platform/QualitySettings.h"
+
+#include <algorithm>
+
+namespace engine {
+namespace {
+
+struct QualityState {
+    int vSyncCount = 0;
+    float shadowDistance = 50;
+    RenderPipelineSettings pipeline;
+};
+
+QualityState& State() {
+    static QualityState state;
+    return state;
+}
+
+}  // namespace
+
+int QualitySettings::VSyncCount() {
+    return State().vSyncCount;
+}
+
+void QualitySettings::SetVSyncCount(int count) {
+    State().vSyncCount = std::clamp(count, 0, 4);
+}
+
+float QualitySettings::ShadowDistance() {
+    return State().shadowDistance;
+}
+
+void QualitySettings::SetShadowDistance(float distance) {
+    State().shadowDistance = distance;
+}
+
+RenderPipelineSettings& QualitySettings::RenderPipeline() {
+    return State().pipeline;
+}
+
+void QualitySettings::Reset() {
+    State() = QualityState{};
+}
+
+}  // namespace engine

@@ -1,0 +1,20 @@
+#pragma once
+// Rendering quality knobs the module turns: vertical sync and shadow distance, both in the quality
+// settings and in the render pipeline's own settings record. Main-thread, process-wide.
+namespace engine {
+
+struct RenderPipelineSettings {
+    float shadowDistance = 50;
+};
+
+class QualitySettings {
+  public:
+    static int VSyncCount();  // 0: off; n: one frame every n refreshes (clamped to 0..4)
+    static void SetVSyncCount(int count);
+    static float ShadowDistance();
+    static void SetShadowDistance(float distance);
+    static RenderPipelineSettings& RenderPipeline();
+    static void Reset();
+};
+
+}  // namespace engine

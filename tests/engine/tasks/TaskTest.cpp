@@ -1,0 +1,213 @@
+#include "engine/tasks/Task.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/log/Log.h"
+
+namespace engine {
+namespace {
+
+class Runner : public Component {
+    ENGINE_COMPONENT(Runner, Component)
+public:
+    std::vector<std::string> events;
+    int invoked = 0;
+
+    static void Describe(TypeBuilder<Runner>& t) {
+        t.Method("Tick", &Runner::Tick).Method("Sequence", &Runner::Sequence);
+    }
+    void Tick() { ++invoked; }
+
+    Task Sequence() {
+        events.push_back("begin@" + std::to_string(Time::frameCount()));
+        co_await NextFrame{};
+        events.push_back("next@" + std::to_string(Time::frameCount()));
+        co_await WaitForSeconds{0.5f};
+        events.push_back("seconds@" + std::to_string(Time::frameCount()));
+        co_await WaitForEndOfFrame{};
+        events.push_back("eof@" + std::to_string(Time::frameCount()));
+    }
+
+    Task Child(int& stage) {
+        stage = 1;
+        co_await NextFrame{};
+        stage = 2;
+    }
+    Task Parent(int& stage, bool& done) {
+        co_await Child(stage);
+        done = true;
+    }
+    Task Immediate(bool& done) {
+        co_await Child0();
+        done = true;
+    }
+    Task Child0() { co_return; }
+};
+ENGINE_REGISTER_COMPONENT(Runner)
+
+// Flags its destruction so tests can see RAII in an abandoned task's frame.
+struct Guard {
+    bool* released;
+    explicit Guard(bool* r) : released(r) {}
+    Guard(const Guard&) = delete;
+    ~Guard() { *released = true; }
+};
+
+class TaskTest : public ::testing::Test {
+protected:
+    World world;
+    GameObject* go = world.CreateGameObject("Owner");
+    Runner* runner = go->AddComponent<Runner>();
+};
+
+TEST_F(TaskTest, WaitsResumeInTheirPhasesAndFrames) {
+    world.Step(0.1);  // frame 1
+    runner->StartCoroutine(runner->Sequence());
+    EXPECT_EQ(runner->events, (std::vector<std::string>{"begin@1"}));
+    world.StepFrames(8, 0.1);  // frames 2..9
+    // next frame = 2; 0.5 s after frame 2's time (0.2 s) is due at 0.7 s = frame 7; end of that same frame.
+    EXPECT_EQ(runner->events, (std::vector<std::string>{"begin@1", "next@2", "seconds@7", "eof@7"}));
+}
+
+TEST_F(TaskTest, NestedTaskRunsToItsEndBeforeTheParentGoesOn) {
+    int stage = 0;
+    bool done = false;
+    runner->StartCoroutine(runner->Parent(stage, done));
+    EXPECT_EQ(stage, 1);
+    EXPECT_FALSE(done);
+    world.Step(0.1);
+    EXPECT_EQ(stage, 2);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(world.tasks().TaskCount(), 0u);
+}
+
+TEST_F(TaskTest, TaskWithNothingToWaitForFinishesInTheStartingFrame) {
+    bool done = false;
+    Coroutine c = runner->StartCoroutine(runner->Immediate(done));
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(c.Running());
+}
+
+TEST_F(TaskTest, OwnerDestroyedDuringAWaitEndsTheTaskAndReleasesItsFrame) {
+    bool released = false, resumed = false;
+    auto body = [](bool* rel, bool* res) -> Task {
+        Guard g(rel);
+        co_await WaitForSeconds{1.0f};
+        *res = true;
+    };
+    Coroutine c = runner->StartCoroutine(body(&released, &resumed));
+    EXPECT_TRUE(c.Running());
+    world.Destroy(go);
+    world.Step(0.1);
+    EXPECT_TRUE(released);
+    world.StepSeconds(2.0);
+    EXPECT_FALSE(resumed);
+    EXPECT_FALSE(c.Running());
+}
+
+TEST_F(TaskTest, InactiveOwnerPausesTasksUntilActiveAgain) {
+    int ticks = 0;
+    auto body = [](int* n) -> Task {
+        for (;;) {
+            ++*n;
+            co_await NextFrame{};
+        }
+    };
+    runner->StartCoroutine(body(&ticks));
+    world.StepFrames(3);
+    EXPECT_EQ(ticks, 4);
+    go->SetActive(false);
+    world.StepFrames(3);
+    EXPECT_EQ(ticks, 4);
+    go->SetActive(true);
+    world.StepFrames(2);
+    EXPECT_EQ(ticks, 6);
+}
+
+TEST_F(TaskTest, WaitUntilAndPolledOperationsAreCheckedOncePerFrame) {
+    struct Op {
+        bool done = false;
+        bool IsDone() const { return done; }
+    };
+    Op op;
+    int checks = 0;
+    bool finished = false;
+    auto body = [](Op* o, int* n, bool* fin) -> Task {
+        co_await WaitUntil{[n] { return ++*n >= 3; }};
+        co_await *o;
+        *fin = true;
+    };
+    runner->StartCoroutine(body(&op, &checks, &finished));
+    EXPECT_EQ(checks, 1);  // checked at once
+    world.StepFrames(2);
+    EXPECT_EQ(checks, 3);
+    world.StepFrames(2);
+    EXPECT_FALSE(finished);
+    op.done = true;
+    world.Step(0.1);
+    EXPECT_TRUE(finished);
+}
+
+TEST_F(TaskTest, WaitingForAnotherComponentsTaskSurvivesTheWaiterDying) {
+    GameObject* other = world.CreateGameObject("Other");
+    auto* waiter = other->AddComponent<Runner>();
+    bool ownerDone = false, waiterResumed = false;
+    auto longTask = [](bool* d) -> Task {
+        co_await WaitForSeconds{0.3f};
+        *d = true;
+    };
+    auto waitFor = [](Runner* owner, Task t, bool* resumed) -> Task {
+        co_await owner->StartCoroutine(std::move(t));
+        *resumed = true;
+    };
+    waiter->StartCoroutine(waitFor(runner, longTask(&ownerDone), &waiterResumed));
+    world.Destroy(other);
+    world.StepSeconds(0.5);
+    EXPECT_TRUE(ownerDone);  // belongs to its owner, not to the one that waited
+    EXPECT_FALSE(waiterResumed);
+}
+
+TEST_F(TaskTest, InvokeCallsByNameAfterTheDelayAndCanBeCancelled) {
+    runner->Invoke("Tick", 0.25f);
+    EXPECT_TRUE(runner->IsInvoking("Tick"));
+    world.StepFrames(2, 0.1);
+    EXPECT_EQ(runner->invoked, 0);
+    world.Step(0.1);
+    EXPECT_EQ(runner->invoked, 1);
+    EXPECT_FALSE(runner->IsInvoking("Tick"));
+
+    runner->Invoke("Tick", 0.1f);
+    runner->CancelInvoke("Tick");
+    world.StepFrames(3, 0.1);
+    EXPECT_EQ(runner->invoked, 1);
+}
+
+TEST_F(TaskTest, TaskMethodsStartByName) {
+    world.Step(0.1);
+    runner->StartCoroutine("Sequence");
+    ASSERT_EQ(runner->events.size(), 1u);
+    ScopedLogCapture log;
+    runner->StartCoroutine("Missing");
+    EXPECT_EQ(log->CountLevel(LogLevel::Error), 1u);
+}
+
+TEST_F(TaskTest, ExceptionInATaskIsLoggedAndEndsOnlyThatTask) {
+    ScopedLogCapture log;
+    auto body = []() -> Task {
+        co_await NextFrame{};
+        throw std::runtime_error("boom");
+    };
+    Coroutine c = runner->StartCoroutine(body());
+    world.Step(0.1);
+    EXPECT_FALSE(c.Running());
+    EXPECT_TRUE(log->ContainsSubstring("boom"));
+    world.Step(0.1);  // the world goes on
+}
+
+}  // namespace
+}  // namespace engine
