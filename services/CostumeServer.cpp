@@ -42,7 +42,9 @@ void Reply(httplib::Response& res, int status, bool success, std::string_view me
     res.set_content(body.dump(), "application/json");
 }
 
-void Fail(httplib::Response& res, int status, std::string_view message) { Reply(res, status, false, message); }
+void Fail(httplib::Response& res, int status, std::string_view message) {
+    Reply(res, status, false, message);
+}
 
 Json ToJson(const CostumeEntry& e) {
     return {{"id", e.id},
@@ -67,7 +69,9 @@ Json ToJson(const PurchasedEntry& e) {
             {"updated_at", e.updatedAt}};
 }
 
-Json ToJson(const Balance& b) { return {{"currency_type_id", b.currencyTypeId}, {"currency_value", b.currencyValue}}; }
+Json ToJson(const Balance& b) {
+    return {{"currency_type_id", b.currencyTypeId}, {"currency_value", b.currencyValue}};
+}
 
 template <typename T>
 Json ToJsonList(const std::vector<T>& items) {
@@ -118,13 +122,26 @@ bool ReadBody(const httplib::Request& req, httplib::Response& res,
 // Answers a refused write; returns false when the write went through.
 bool FailWrite(httplib::Response& res, WriteStatus status) {
     switch (status) {
-        case WriteStatus::Ok: return false;
-        case WriteStatus::UnknownEquipment: Fail(res, 404, "Unknown equipment"); break;
-        case WriteStatus::UnknownCurrency: Fail(res, 400, "Unknown currency type"); break;
-        case WriteStatus::InvalidAmount: Fail(res, 400, "Invalid amount"); break;
-        case WriteStatus::InsufficientBalance: Fail(res, 409, "Insufficient balance"); break;
-        case WriteStatus::BalanceOutOfRange: Fail(res, 409, "Balance out of range"); break;
-        case WriteStatus::AlreadyPurchased: Fail(res, 409, "Already purchased"); break;
+        case WriteStatus::Ok:
+            return false;
+        case WriteStatus::UnknownEquipment:
+            Fail(res, 404, "Unknown equipment");
+            break;
+        case WriteStatus::UnknownCurrency:
+            Fail(res, 400, "Unknown currency type");
+            break;
+        case WriteStatus::InvalidAmount:
+            Fail(res, 400, "Invalid amount");
+            break;
+        case WriteStatus::InsufficientBalance:
+            Fail(res, 409, "Insufficient balance");
+            break;
+        case WriteStatus::BalanceOutOfRange:
+            Fail(res, 409, "Balance out of range");
+            break;
+        case WriteStatus::AlreadyPurchased:
+            Fail(res, 409, "Already purchased");
+            break;
     }
     return true;
 }
@@ -143,12 +160,18 @@ std::optional<std::string_view> BearerToken(std::string_view authorization) {
 
 std::string ErrorMessage(int status) {
     switch (status) {
-        case 400: return "Bad request";
-        case 404: return "Not found";
-        case 405: return "Method not allowed";
-        case 413: return "Payload too large";
-        case 414: return "URI too long";
-        default: return status >= 500 ? "Internal error" : "Request refused";
+        case 400:
+            return "Bad request";
+        case 404:
+            return "Not found";
+        case 405:
+            return "Method not allowed";
+        case 413:
+            return "Payload too large";
+        case 414:
+            return "URI too long";
+        default:
+            return status >= 500 ? "Internal error" : "Request refused";
     }
 }
 
@@ -165,8 +188,8 @@ struct CostumeServer::Impl {
 
     std::optional<std::int64_t> Authenticate(const httplib::Request& req) const {
         // Both checks always run, so the answer time does not tell which credential was wrong.
-        const bool keyKnown =
-            req.has_header("SecretKey") && SameDigest(Sha256Hex(req.get_header_value("SecretKey")), keyDigest);
+        const bool keyKnown = req.has_header("SecretKey") &&
+                              SameDigest(Sha256Hex(req.get_header_value("SecretKey")), keyDigest);
         std::optional<std::int64_t> user;
         const std::string authorization = req.get_header_value("Authorization");
         if (const auto token = BearerToken(authorization)) {
@@ -219,8 +242,9 @@ struct CostumeServer::Impl {
 
     void PostWalletBalance(std::int64_t user, const httplib::Request& req, httplib::Response& res) {
         CurrencyChange change;
-        if (!ReadBody(req, res,
-                      {{"currency_value", &change.currencyValue}, {"currency_type_id", &change.currencyTypeId}})) {
+        if (!ReadBody(
+                req, res,
+                {{"currency_value", &change.currencyValue}, {"currency_type_id", &change.currencyTypeId}})) {
             return;
         }
         const auto result = store.UpdateWalletBalance(user, change);
@@ -258,28 +282,30 @@ struct CostumeServer::Impl {
                 Fail(res, 405, "Method not allowed");
             };
         };
-        for (const char* path : {kEquipments, kBalance, kPurchasedEquipments}) server.Post(path, notAllowed("GET"));
-        for (const char* path : {kUpdateWalletBalance, kEquipmentPurchase}) server.Get(path, notAllowed("POST"));
+        for (const char* path : {kEquipments, kBalance, kPurchasedEquipments})
+            server.Post(path, notAllowed("GET"));
+        for (const char* path : {kUpdateWalletBalance, kEquipmentPurchase})
+            server.Get(path, notAllowed("POST"));
 
         // Answers the library produces itself (unknown path, body too large) get the same JSON shape.
-        server.set_error_handler(httplib::Server::HandlerWithResponse(
-            [](const httplib::Request&, httplib::Response& res) {
+        server.set_error_handler(
+            httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
                 if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
                 Fail(res, res.status, ErrorMessage(res.status));
                 return httplib::Server::HandlerResponse::Handled;
             }));
-        server.set_exception_handler([this](const httplib::Request& req, httplib::Response& res,
-                                            std::exception_ptr error) {
-            std::string what = "unknown error";
-            try {
-                if (error) std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                what = e.what();
-            } catch (...) {
-            }
-            if (log) log(req.method + " " + req.path + " failed: " + what);
-            Fail(res, 500, "Internal error");
-        });
+        server.set_exception_handler(
+            [this](const httplib::Request& req, httplib::Response& res, std::exception_ptr error) {
+                std::string what = "unknown error";
+                try {
+                    if (error) std::rethrow_exception(error);
+                } catch (const std::exception& e) {
+                    what = e.what();
+                } catch (...) {
+                }
+                if (log) log(req.method + " " + req.path + " failed: " + what);
+                Fail(res, 500, "Internal error");
+            });
         if (log) {
             server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
                 // The path only: neither the query string nor any header reaches the log.
@@ -311,7 +337,9 @@ CostumeServer::CostumeServer(CostumeStore& store, Settings settings) {
     impl_ = std::make_unique<Impl>(store, std::move(settings));
 }
 
-CostumeServer::~CostumeServer() { Stop(); }
+CostumeServer::~CostumeServer() {
+    Stop();
+}
 
 int CostumeServer::Start(const std::string& host, int port) {
     if (impl_->server) throw std::logic_error("costume server: already started");
@@ -353,6 +381,8 @@ void CostumeServer::Stop() {
     impl_->server.reset();
 }
 
-bool CostumeServer::IsRunning() const { return impl_->server != nullptr && !impl_->loopEnded; }
+bool CostumeServer::IsRunning() const {
+    return impl_->server != nullptr && !impl_->loopEnded;
+}
 
 }  // namespace costume

@@ -20,9 +20,9 @@ namespace costume {
 class CostumeStore;
 
 class CostumeServer {
-public:
+  public:
     struct Settings {
-        std::string secretKey;                  // the "SecretKey" every request must carry; not empty
+        std::string secretKey;                 // the "SecretKey" every request must carry; not empty
         std::size_t maxBodyBytes = 64 * 1024;  // larger bodies get 413
         // One line per request: method, path, status. Never headers or bodies.
         std::function<void(const std::string&)> log;
@@ -42,7 +42,7 @@ public:
     void Stop();
     bool IsRunning() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -34,7 +34,8 @@ constexpr std::array<std::string_view, 5> kSchema = {
     " equipment_product_id INTEGER NOT NULL UNIQUE,"
     " part_name TEXT NOT NULL,"
     " name TEXT NOT NULL,"
-    " created_at TEXT NOT NULL DEFAULT (" COSTUME_NOW "),"
+    " created_at TEXT NOT NULL DEFAULT (" COSTUME_NOW
+    "),"
     " updated_at TEXT NOT NULL DEFAULT (" COSTUME_NOW "))",
 
     "CREATE TABLE IF NOT EXISTS wallets ("
@@ -50,8 +51,10 @@ constexpr std::array<std::string_view, 5> kSchema = {
     " equipment_id INTEGER NOT NULL REFERENCES equipments(equipment_id),"
     " equipment_type_id INTEGER NOT NULL,"
     " equipment_part_id INTEGER NOT NULL,"
-    " created_at TEXT NOT NULL DEFAULT (" COSTUME_NOW "),"
-    " updated_at TEXT NOT NULL DEFAULT (" COSTUME_NOW "),"
+    " created_at TEXT NOT NULL DEFAULT (" COSTUME_NOW
+    "),"
+    " updated_at TEXT NOT NULL DEFAULT (" COSTUME_NOW
+    "),"
     " UNIQUE (user_id, character_id))",
 
     "CREATE TABLE IF NOT EXISTS purchases ("
@@ -63,8 +66,10 @@ constexpr std::array<std::string_view, 5> kSchema = {
     " currency_type_id INTEGER NOT NULL,"
     " status_id INTEGER NOT NULL,"
     " obtained_type_id INTEGER NOT NULL,"
-    " created_at TEXT NOT NULL DEFAULT (" COSTUME_NOW "),"
-    " updated_at TEXT NOT NULL DEFAULT (" COSTUME_NOW "),"
+    " created_at TEXT NOT NULL DEFAULT (" COSTUME_NOW
+    "),"
+    " updated_at TEXT NOT NULL DEFAULT (" COSTUME_NOW
+    "),"
     " UNIQUE (user_id, equipment_id))",
 };
 
@@ -145,17 +150,19 @@ constexpr std::string_view kInsertPurchase =
 
 // Prepared once at open, so a file with an incompatible schema is refused there and not mid-request.
 constexpr std::string_view kCachedStatements[] = {
-    kInsertEquipment, kBegin,           kCommit,          kRollback,           kFindUserByName,
-    kFindUserByToken, kInsertUser,      kUpdateUserToken, kSelectCatalogue,    kEquipmentExists,
-    kEquipmentOfProduct, kSelectBalances, kSelectBalance,  kSetBalance,         kSelectEquipped,
-    kSelectEquippedOfCharacter, kSetEquipped, kSelectPurchases, kSelectPurchase, kInsertPurchase,
+    kInsertEquipment,           kBegin,          kCommit,          kRollback,        kFindUserByName,
+    kFindUserByToken,           kInsertUser,     kUpdateUserToken, kSelectCatalogue, kEquipmentExists,
+    kEquipmentOfProduct,        kSelectBalances, kSelectBalance,   kSetBalance,      kSelectEquipped,
+    kSelectEquippedOfCharacter, kSetEquipped,    kSelectPurchases, kSelectPurchase,  kInsertPurchase,
 };
 
-bool IsKnownCurrency(std::int64_t type) { return type == kCoins || type == kGems; }
+bool IsKnownCurrency(std::int64_t type) {
+    return type == kCoins || type == kGems;
+}
 
 // One use of a cached prepared statement: binds in order, steps, and resets the statement when it ends.
 class Query {
-public:
+  public:
     Query(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
     ~Query() {
         sqlite3_reset(stmt_);
@@ -193,7 +200,7 @@ public:
                            static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
     }
 
-private:
+  private:
     void Check(int rc) const {
         if (rc != SQLITE_OK) throw std::runtime_error(std::string("costume store: ") + sqlite3_errmsg(db_));
     }
@@ -205,10 +212,10 @@ private:
 
 // The connection and its statement cache, keyed by the statement text.
 class Connection {
-public:
+  public:
     explicit Connection(const std::string& path) {
-        const int rc = sqlite3_open_v2(path.c_str(), &db_,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        const int rc = sqlite3_open_v2(
+            path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
             sqlite3_close(db_);
@@ -252,7 +259,7 @@ public:
 
     std::int64_t LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 
-private:
+  private:
     sqlite3_stmt* Compile(std::string_view sql) {
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
@@ -260,7 +267,9 @@ private:
         }
         return stmt;
     }
-    [[noreturn]] void Fail() const { throw std::runtime_error(std::string("costume store: ") + sqlite3_errmsg(db_)); }
+    [[noreturn]] void Fail() const {
+        throw std::runtime_error(std::string("costume store: ") + sqlite3_errmsg(db_));
+    }
 
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string_view, sqlite3_stmt*> cache_;  // keys are the constants above
@@ -268,7 +277,7 @@ private:
 
 // Rolls back unless committed, so an early return or an exception leaves the file unchanged.
 class Transaction {
-public:
+  public:
     explicit Transaction(Connection& connection) : connection_(connection) { connection_.Use(kBegin).Run(); }
     ~Transaction() {
         if (committed_) return;
@@ -286,7 +295,7 @@ public:
         committed_ = true;
     }
 
-private:
+  private:
     Connection& connection_;
     bool committed_ = false;
 };
@@ -349,7 +358,8 @@ CostumeStore::CostumeStore(const std::string& path) : impl_(std::make_unique<Imp
     c.RunOnce("PRAGMA foreign_keys = ON");
     const std::int64_t version = c.IntOnce("PRAGMA user_version");
     if (version > kSchemaVersion) {
-        throw std::runtime_error("costume store: " + path + " has a newer schema (" + std::to_string(version) + ")");
+        throw std::runtime_error("costume store: " + path + " has a newer schema (" +
+                                 std::to_string(version) + ")");
     }
     c.RunOnce("BEGIN IMMEDIATE");
     try {
@@ -519,7 +529,8 @@ WriteResult<std::vector<Balance>> CostumeStore::UpdateWalletBalance(std::int64_t
                 std::nullopt};
     }
     if (updated < 0) return {WriteStatus::InsufficientBalance, std::nullopt};
-    if (updated > std::numeric_limits<std::int32_t>::max()) return {WriteStatus::BalanceOutOfRange, std::nullopt};
+    if (updated > std::numeric_limits<std::int32_t>::max())
+        return {WriteStatus::BalanceOutOfRange, std::nullopt};
     c.Use(kSetBalance).Bind(userId).Bind(change.currencyTypeId).Bind(updated).Run();
     WriteResult<std::vector<Balance>> result{WriteStatus::Ok, ReadBalances(c, userId)};
     tx.Commit();
@@ -551,7 +562,11 @@ WriteResult<PurchasedEntry> CostumeStore::Purchase(std::int64_t userId, const Eq
         if (q.Next()) balance = q.Int(0);
     }
     if (balance < purchase.currencyValue) return {WriteStatus::InsufficientBalance, std::nullopt};
-    c.Use(kSetBalance).Bind(userId).Bind(purchase.currencyTypeId).Bind(balance - purchase.currencyValue).Run();
+    c.Use(kSetBalance)
+        .Bind(userId)
+        .Bind(purchase.currencyTypeId)
+        .Bind(balance - purchase.currencyValue)
+        .Run();
     c.Use(kInsertPurchase)
         .Bind(userId)
         .Bind(equipmentId)

@@ -1,8 +1,7 @@
 // costume-service: the reference costume service over a SQLite file, for development, the demo and tests.
-#include <CLI/CLI.hpp>
-
 #include <pthread.h>
 
+#include <CLI/CLI.hpp>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -23,7 +22,8 @@ constexpr const char* kDevelopmentSecretKey = "demo-secret-key";
 int main(int argc, char** argv) {
     CLI::App app{
         "costume-service: the reference costume service (equipment, purchases, equipped item, wallet) over a "
-        "SQLite file.\nThe demo user's bearer token and the service key default to the development values \"" +
+        "SQLite file.\nThe demo user's bearer token and the service key default to the development values "
+        "\"" +
         std::string(kDevelopmentToken) + "\" and \"" + kDevelopmentSecretKey +
         "\"; set --token/--secret-key or their environment variables for anything else."};
     std::string dbPath;
@@ -32,16 +32,20 @@ int main(int argc, char** argv) {
     std::string token = kDevelopmentToken;
     std::string secretKey = kDevelopmentSecretKey;
     app.add_option("--db", dbPath, "SQLite file holding the store (created when missing)")->required();
-    app.add_option("--port", port, "TCP port; 0 picks a free one")->check(CLI::Range(0, 65535))->capture_default_str();
+    app.add_option("--port", port, "TCP port; 0 picks a free one")
+        ->check(CLI::Range(0, 65535))
+        ->capture_default_str();
     app.add_option("--host", host, "address to listen on")->capture_default_str();
     app.add_option("--token", token, "bearer token of the demo user (development default)")
         ->envname("COSTUME_SERVICE_TOKEN");
-    app.add_option("--secret-key", secretKey, "value every request must send as \"SecretKey\" (development default)")
+    app.add_option("--secret-key", secretKey,
+                   "value every request must send as \"SecretKey\" (development default)")
         ->envname("COSTUME_SERVICE_SECRET_KEY");
     CLI11_PARSE(app, argc, argv);
 
     if (token == kDevelopmentToken) std::cerr << "costume-service: using the development bearer token\n";
-    if (secretKey == kDevelopmentSecretKey) std::cerr << "costume-service: using the development secret key\n";
+    if (secretKey == kDevelopmentSecretKey)
+        std::cerr << "costume-service: using the development secret key\n";
 
     // SIGINT and SIGTERM are taken by sigwait below; blocked before any thread starts, so none of the
     // server's threads receives them.
@@ -57,7 +61,9 @@ int main(int argc, char** argv) {
         store.SeedDemoUser(token);
         costume::CostumeServer::Settings settings;
         settings.secretKey = secretKey;
-        settings.log = [](const std::string& line) { std::fprintf(stderr, "costume-service: %s\n", line.c_str()); };
+        settings.log = [](const std::string& line) {
+            std::fprintf(stderr, "costume-service: %s\n", line.c_str());
+        };
         costume::CostumeServer server(store, std::move(settings));
         const int bound = server.Start(host, port);
         std::cout << "listening on " << host << ":" << bound << std::endl;

@@ -16,6 +16,9 @@ namespace engine {
 class GameObject;
 class Transform;
 class World;
+namespace detail {
+struct ObjectBuilder;
+}
 
 class Component : public Object {
 public:
@@ -74,6 +77,7 @@ public:
 private:
     friend class GameObject;
     friend class World;
+    friend struct detail::ObjectBuilder;
 
     GameObject* gameObject_ = nullptr;
     bool enabled_ = true;

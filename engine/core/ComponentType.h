@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/Asset.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 

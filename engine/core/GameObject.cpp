@@ -145,4 +145,39 @@ std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag
     return w ? w->FindGameObjectsWithTag(tag) : std::vector<GameObject*>{};
 }
 
+namespace detail {
+
+void ObjectBuilder::SetActiveSelf(GameObject& go, bool active) { go.activeSelf_ = active; }
+
+void ObjectBuilder::SetLocal(Transform& t, const Vector3& position, const Quaternion& rotation, const Vector3& scale) {
+    t.localPosition_ = position;
+    t.localRotation_ = rotation;
+    t.localScale_ = scale;
+}
+
+void ObjectBuilder::AttachChild(Transform& parent, Transform& child) {
+    child.parent_ = &parent;
+    parent.children_.push_back(&child);
+}
+
+Component* ObjectBuilder::AddComponent(GameObject& go, std::unique_ptr<Component> c, bool enabled) {
+    Component* raw = c.get();
+    raw->gameObject_ = &go;
+    raw->enabled_ = enabled;
+    go.components_.push_back(std::move(c));
+    return raw;
+}
+
+void ObjectBuilder::RegisterAll(World& world, GameObject& root) {
+    std::vector<GameObject*> stack{&root};
+    while (!stack.empty()) {
+        GameObject* go = stack.back();
+        stack.pop_back();
+        for (size_t i = 1; i < go->components_.size(); ++i) world.RegisterComponent(go->components_[i].get());
+        for (Transform* c : go->transform_->children_) stack.push_back(c->gameObject());
+    }
+}
+
+}  // namespace detail
+
 }  // namespace engine

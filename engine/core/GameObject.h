@@ -19,6 +19,18 @@ class Scene;
 class Transform;
 class World;
 
+namespace detail {
+// Builds hierarchies without running hooks (scene data, copies); World::Place then activates them.
+struct ObjectBuilder {
+    static void SetActiveSelf(GameObject& go, bool active);
+    static void SetLocal(Transform& t, const Vector3& position, const Quaternion& rotation, const Vector3& scale);
+    static void AttachChild(Transform& parent, Transform& child);
+    static Component* AddComponent(GameObject& go, std::unique_ptr<Component> c, bool enabled);
+    // Puts every component of the hierarchy into the frame lists.
+    static void RegisterAll(World& world, GameObject& root);
+};
+}  // namespace detail
+
 class GameObject final : public Object {
 public:
     ~GameObject() override;
@@ -73,6 +85,7 @@ private:
     friend class Scene;
     friend class SceneManager;
     friend class Component;
+    friend struct detail::ObjectBuilder;
 
     GameObject(World& world, std::string name);
     void Attach(std::unique_ptr<Component> c);

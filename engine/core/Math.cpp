@@ -52,7 +52,8 @@ float PositiveDegrees(double radians) {
 }
 
 template <typename V, int N>
-V SmoothDampVector(const V& current, V target, V& velocity, float smoothTime, float maxSpeed, float deltaTime) {
+V SmoothDampVector(const V& current, V target, V& velocity, float smoothTime, float maxSpeed,
+                   float deltaTime) {
     smoothTime = Mathf::Max(0.0001f, smoothTime);
     const float omega = 2.0f / smoothTime;
     const float x = omega * deltaTime;
@@ -96,13 +97,13 @@ float Mathf::GammaToLinearSpace(float value) {
     return std::pow(value, 2.2f);
 }
 
-Vector2 Vector2::SmoothDamp(const Vector2& current, const Vector2& target, Vector2& velocity, float smoothTime,
-                            float maxSpeed, float deltaTime) {
+Vector2 Vector2::SmoothDamp(const Vector2& current, const Vector2& target, Vector2& velocity,
+                            float smoothTime, float maxSpeed, float deltaTime) {
     return SmoothDampVector<Vector2, 2>(current, target, velocity, smoothTime, maxSpeed, deltaTime);
 }
 
-Vector3 Vector3::SmoothDamp(const Vector3& current, const Vector3& target, Vector3& velocity, float smoothTime,
-                            float maxSpeed, float deltaTime) {
+Vector3 Vector3::SmoothDamp(const Vector3& current, const Vector3& target, Vector3& velocity,
+                            float smoothTime, float maxSpeed, float deltaTime) {
     return SmoothDampVector<Vector3, 3>(current, target, velocity, smoothTime, maxSpeed, deltaTime);
 }
 
@@ -229,8 +230,8 @@ float Quaternion::Angle(const Quaternion& a, const Quaternion& b) {
 
 Quaternion Quaternion::LerpUnclamped(const Quaternion& a, const Quaternion& b, float t) {
     const float sign = Dot(a, b) < 0.0f ? -1.0f : 1.0f;
-    const Quaternion r{a.x + t * (sign * b.x - a.x), a.y + t * (sign * b.y - a.y), a.z + t * (sign * b.z - a.z),
-                       a.w + t * (sign * b.w - a.w)};
+    const Quaternion r{a.x + t * (sign * b.x - a.x), a.y + t * (sign * b.y - a.y),
+                       a.z + t * (sign * b.z - a.z), a.w + t * (sign * b.w - a.w)};
     return r.Normalized();
 }
 
@@ -251,7 +252,8 @@ Quaternion Quaternion::SlerpUnclamped(const Quaternion& a, const Quaternion& b, 
     const float invSin = 1.0f / std::sin(angle);
     const float wa = std::sin(angle * (1.0f - t)) * invSin;
     const float wb = std::sin(angle * t) * invSin;
-    return Quaternion{a.x * wa + end.x * wb, a.y * wa + end.y * wb, a.z * wa + end.z * wb, a.w * wa + end.w * wb}
+    return Quaternion{a.x * wa + end.x * wb, a.y * wa + end.y * wb, a.z * wa + end.z * wb,
+                      a.w * wa + end.w * wb}
         .Normalized();
 }
 
@@ -267,11 +269,13 @@ Quaternion Quaternion::RotateTowards(const Quaternion& from, const Quaternion& t
 
 // ---------------------------------------------------------------------------------------------------------
 Color Color::LinearToGamma(const Color& c) {
-    return {Mathf::LinearToGammaSpace(c.r), Mathf::LinearToGammaSpace(c.g), Mathf::LinearToGammaSpace(c.b), c.a};
+    return {Mathf::LinearToGammaSpace(c.r), Mathf::LinearToGammaSpace(c.g), Mathf::LinearToGammaSpace(c.b),
+            c.a};
 }
 
 Color Color::GammaToLinear(const Color& c) {
-    return {Mathf::GammaToLinearSpace(c.r), Mathf::GammaToLinearSpace(c.g), Mathf::GammaToLinearSpace(c.b), c.a};
+    return {Mathf::GammaToLinearSpace(c.r), Mathf::GammaToLinearSpace(c.g), Mathf::GammaToLinearSpace(c.b),
+            c.a};
 }
 
 Color Color::HSVToRGB(float h, float s, float v, bool hdr) {
@@ -286,14 +290,27 @@ Color Color::HSVToRGB(float h, float s, float v, bool hdr) {
     Color c{0.0f, 0.0f, 0.0f, 1.0f};
     switch (sector) {
         case 0:
-        case 6: c = {v, u, p, 1.0f}; break;
-        case 1: c = {q, v, p, 1.0f}; break;
-        case 2: c = {p, v, u, 1.0f}; break;
-        case 3: c = {p, q, v, 1.0f}; break;
-        case 4: c = {u, p, v, 1.0f}; break;
+        case 6:
+            c = {v, u, p, 1.0f};
+            break;
+        case 1:
+            c = {q, v, p, 1.0f};
+            break;
+        case 2:
+            c = {p, v, u, 1.0f};
+            break;
+        case 3:
+            c = {p, q, v, 1.0f};
+            break;
+        case 4:
+            c = {u, p, v, 1.0f};
+            break;
         case 5:
-        case -1: c = {v, p, q, 1.0f}; break;
-        default: break;  // hue outside [-1/6, 7/6]: black
+        case -1:
+            c = {v, p, q, 1.0f};
+            break;
+        default:
+            break;  // hue outside [-1/6, 7/6]: black
     }
     if (!hdr) {
         c.r = Mathf::Clamp01(c.r);
@@ -362,9 +379,15 @@ Matrix4x4 Matrix4x4::TRS(const Vector3& position, const Quaternion& q, const Vec
     return r;
 }
 
-Matrix4x4 Matrix4x4::Translate(const Vector3& v) { return TRS(v, Quaternion::Identity(), Vector3::One()); }
-Matrix4x4 Matrix4x4::Rotate(const Quaternion& q) { return TRS(Vector3::Zero(), q, Vector3::One()); }
-Matrix4x4 Matrix4x4::Scale(const Vector3& v) { return TRS(Vector3::Zero(), Quaternion::Identity(), v); }
+Matrix4x4 Matrix4x4::Translate(const Vector3& v) {
+    return TRS(v, Quaternion::Identity(), Vector3::One());
+}
+Matrix4x4 Matrix4x4::Rotate(const Quaternion& q) {
+    return TRS(Vector3::Zero(), q, Vector3::One());
+}
+Matrix4x4 Matrix4x4::Scale(const Vector3& v) {
+    return TRS(Vector3::Zero(), Quaternion::Identity(), v);
+}
 
 Matrix4x4 Matrix4x4::Perspective(float fovDeg, float aspect, float zNear, float zFar) {
     const float cotangent = 1.0f / std::tan(fovDeg * Mathf::Deg2Rad * 0.5f);
@@ -485,7 +508,8 @@ Matrix4x4 operator*(const Matrix4x4& a, const Matrix4x4& b) {
     Matrix4x4 r;
     for (int col = 0; col < 4; ++col) {
         for (int row = 0; row < 4; ++row) {
-            r(row, col) = a(row, 0) * b(0, col) + a(row, 1) * b(1, col) + a(row, 2) * b(2, col) + a(row, 3) * b(3, col);
+            r(row, col) =
+                a(row, 0) * b(0, col) + a(row, 1) * b(1, col) + a(row, 2) * b(2, col) + a(row, 3) * b(3, col);
         }
     }
     return r;
@@ -493,7 +517,8 @@ Matrix4x4 operator*(const Matrix4x4& a, const Matrix4x4& b) {
 
 Vector4 operator*(const Matrix4x4& a, const Vector4& v) {
     Vector4 r;
-    for (int row = 0; row < 4; ++row) r[row] = a(row, 0) * v.x + a(row, 1) * v.y + a(row, 2) * v.z + a(row, 3) * v.w;
+    for (int row = 0; row < 4; ++row)
+        r[row] = a(row, 0) * v.x + a(row, 1) * v.y + a(row, 2) * v.z + a(row, 3) * v.w;
     return r;
 }
 

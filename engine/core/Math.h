@@ -20,12 +20,24 @@ inline constexpr float Epsilon = 1.401298464e-45f;
 inline constexpr float Infinity = HUGE_VALF;
 inline constexpr float NegativeInfinity = -HUGE_VALF;
 
-inline float Abs(float f) { return std::fabs(f); }
-inline int Abs(int v) { return v < 0 ? -v : v; }
-inline float Min(float a, float b) { return a < b ? a : b; }
-inline int Min(int a, int b) { return a < b ? a : b; }
-inline float Max(float a, float b) { return a > b ? a : b; }
-inline int Max(int a, int b) { return a > b ? a : b; }
+inline float Abs(float f) {
+    return std::fabs(f);
+}
+inline int Abs(int v) {
+    return v < 0 ? -v : v;
+}
+inline float Min(float a, float b) {
+    return a < b ? a : b;
+}
+inline int Min(int a, int b) {
+    return a < b ? a : b;
+}
+inline float Max(float a, float b) {
+    return a > b ? a : b;
+}
+inline int Max(int a, int b) {
+    return a > b ? a : b;
+}
 
 inline float Clamp(float value, float min, float max) {
     if (value < min) return min;
@@ -37,25 +49,57 @@ inline int Clamp(int value, int min, int max) {
     if (value > max) return max;
     return value;
 }
-inline float Clamp01(float value) { return Clamp(value, 0.0f, 1.0f); }
+inline float Clamp01(float value) {
+    return Clamp(value, 0.0f, 1.0f);
+}
 
 // 0 counts as positive.
-inline float Sign(float f) { return f >= 0.0f ? 1.0f : -1.0f; }
+inline float Sign(float f) {
+    return f >= 0.0f ? 1.0f : -1.0f;
+}
 
-inline float Sqrt(float f) { return std::sqrt(f); }
-inline float Sin(float rad) { return std::sin(rad); }
-inline float Cos(float rad) { return std::cos(rad); }
-inline float Tan(float rad) { return std::tan(rad); }
-inline float Asin(float f) { return std::asin(f); }
-inline float Acos(float f) { return std::acos(f); }
-inline float Atan(float f) { return std::atan(f); }
-inline float Atan2(float y, float x) { return std::atan2(y, x); }
-inline float Pow(float f, float p) { return std::pow(f, p); }
-inline float Exp(float f) { return std::exp(f); }
-inline float Log(float f) { return std::log(f); }
-inline float Log10(float f) { return std::log10(f); }
-inline float Floor(float f) { return std::floor(f); }
-inline float Ceil(float f) { return std::ceil(f); }
+inline float Sqrt(float f) {
+    return std::sqrt(f);
+}
+inline float Sin(float rad) {
+    return std::sin(rad);
+}
+inline float Cos(float rad) {
+    return std::cos(rad);
+}
+inline float Tan(float rad) {
+    return std::tan(rad);
+}
+inline float Asin(float f) {
+    return std::asin(f);
+}
+inline float Acos(float f) {
+    return std::acos(f);
+}
+inline float Atan(float f) {
+    return std::atan(f);
+}
+inline float Atan2(float y, float x) {
+    return std::atan2(y, x);
+}
+inline float Pow(float f, float p) {
+    return std::pow(f, p);
+}
+inline float Exp(float f) {
+    return std::exp(f);
+}
+inline float Log(float f) {
+    return std::log(f);
+}
+inline float Log10(float f) {
+    return std::log10(f);
+}
+inline float Floor(float f) {
+    return std::floor(f);
+}
+inline float Ceil(float f) {
+    return std::ceil(f);
+}
 
 // Halves round to the even neighbour (2.5 -> 2, 3.5 -> 4).
 inline float Round(float f) {
@@ -73,16 +117,26 @@ inline int SaturateToInt(float f) {
 }
 }  // namespace detail
 
-inline int FloorToInt(float f) { return detail::SaturateToInt(std::floor(f)); }
-inline int CeilToInt(float f) { return detail::SaturateToInt(std::ceil(f)); }
-inline int RoundToInt(float f) { return detail::SaturateToInt(Round(f)); }
+inline int FloorToInt(float f) {
+    return detail::SaturateToInt(std::floor(f));
+}
+inline int CeilToInt(float f) {
+    return detail::SaturateToInt(std::ceil(f));
+}
+inline int RoundToInt(float f) {
+    return detail::SaturateToInt(Round(f));
+}
 
 inline bool Approximately(float a, float b) {
     return Abs(b - a) < Max(0.000001f * Max(Abs(a), Abs(b)), Epsilon * 8.0f);
 }
 
-inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-inline float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
+inline float Lerp(float a, float b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
+inline float LerpUnclamped(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 // 0 when a == b.
 inline float InverseLerp(float a, float b, float value) {
     return a != b ? Clamp01((value - a) / (b - a)) : 0.0f;
@@ -94,7 +148,9 @@ inline float MoveTowards(float current, float target, float maxDelta) {
 }
 
 // Wraps t into [0, length].
-inline float Repeat(float t, float length) { return Clamp(t - std::floor(t / length) * length, 0.0f, length); }
+inline float Repeat(float t, float length) {
+    return Clamp(t - std::floor(t / length) * length, 0.0f, length);
+}
 inline float PingPong(float t, float length) {
     t = Repeat(t, length * 2.0f);
     return length - Abs(t - length);
@@ -106,7 +162,9 @@ inline float DeltaAngle(float current, float target) {
     if (delta > 180.0f) delta -= 360.0f;
     return delta;
 }
-inline float LerpAngle(float a, float b, float t) { return a + DeltaAngle(a, b) * Clamp01(t); }
+inline float LerpAngle(float a, float b, float t) {
+    return a + DeltaAngle(a, b) * Clamp01(t);
+}
 inline float MoveTowardsAngle(float current, float target, float maxDelta) {
     float delta = DeltaAngle(current, target);
     if (-maxDelta < delta && delta < maxDelta) return target;
@@ -178,7 +236,9 @@ struct Vector2 {
     static float Dot(const Vector2& a, const Vector2& b) { return a.x * b.x + a.y * b.y; }
     static float Distance(const Vector2& a, const Vector2& b);
     static Vector2 LerpUnclamped(const Vector2& a, const Vector2& b, float t);
-    static Vector2 Lerp(const Vector2& a, const Vector2& b, float t) { return LerpUnclamped(a, b, Mathf::Clamp01(t)); }
+    static Vector2 Lerp(const Vector2& a, const Vector2& b, float t) {
+        return LerpUnclamped(a, b, Mathf::Clamp01(t));
+    }
     static Vector2 MoveTowards(const Vector2& current, const Vector2& target, float maxDistanceDelta);
     static Vector2 ClampMagnitude(const Vector2& v, float maxLength);
     // Unsigned, in [0, 180].
@@ -188,24 +248,52 @@ struct Vector2 {
     static Vector2 Reflect(const Vector2& direction, const Vector2& normal);
     static Vector2 Perpendicular(const Vector2& v) { return {-v.y, v.x}; }
     static Vector2 Scale(const Vector2& a, const Vector2& b) { return {a.x * b.x, a.y * b.y}; }
-    static Vector2 Min(const Vector2& a, const Vector2& b) { return {Mathf::Min(a.x, b.x), Mathf::Min(a.y, b.y)}; }
-    static Vector2 Max(const Vector2& a, const Vector2& b) { return {Mathf::Max(a.x, b.x), Mathf::Max(a.y, b.y)}; }
-    static Vector2 SmoothDamp(const Vector2& current, const Vector2& target, Vector2& velocity, float smoothTime,
-                              float maxSpeed, float deltaTime);
+    static Vector2 Min(const Vector2& a, const Vector2& b) {
+        return {Mathf::Min(a.x, b.x), Mathf::Min(a.y, b.y)};
+    }
+    static Vector2 Max(const Vector2& a, const Vector2& b) {
+        return {Mathf::Max(a.x, b.x), Mathf::Max(a.y, b.y)};
+    }
+    static Vector2 SmoothDamp(const Vector2& current, const Vector2& target, Vector2& velocity,
+                              float smoothTime, float maxSpeed, float deltaTime);
 };
 
-inline Vector2 operator+(const Vector2& a, const Vector2& b) { return {a.x + b.x, a.y + b.y}; }
-inline Vector2 operator-(const Vector2& a, const Vector2& b) { return {a.x - b.x, a.y - b.y}; }
-inline Vector2 operator-(const Vector2& v) { return {-v.x, -v.y}; }
-inline Vector2 operator*(const Vector2& v, float d) { return {v.x * d, v.y * d}; }
-inline Vector2 operator*(float d, const Vector2& v) { return {v.x * d, v.y * d}; }
-inline Vector2 operator/(const Vector2& v, float d) { return {v.x / d, v.y / d}; }
-inline Vector2& operator+=(Vector2& a, const Vector2& b) { return a = a + b; }
-inline Vector2& operator-=(Vector2& a, const Vector2& b) { return a = a - b; }
-inline Vector2& operator*=(Vector2& v, float d) { return v = v * d; }
-inline Vector2& operator/=(Vector2& v, float d) { return v = v / d; }
-inline bool operator==(const Vector2& a, const Vector2& b) { return a.x == b.x && a.y == b.y; }
-inline bool operator!=(const Vector2& a, const Vector2& b) { return !(a == b); }
+inline Vector2 operator+(const Vector2& a, const Vector2& b) {
+    return {a.x + b.x, a.y + b.y};
+}
+inline Vector2 operator-(const Vector2& a, const Vector2& b) {
+    return {a.x - b.x, a.y - b.y};
+}
+inline Vector2 operator-(const Vector2& v) {
+    return {-v.x, -v.y};
+}
+inline Vector2 operator*(const Vector2& v, float d) {
+    return {v.x * d, v.y * d};
+}
+inline Vector2 operator*(float d, const Vector2& v) {
+    return {v.x * d, v.y * d};
+}
+inline Vector2 operator/(const Vector2& v, float d) {
+    return {v.x / d, v.y / d};
+}
+inline Vector2& operator+=(Vector2& a, const Vector2& b) {
+    return a = a + b;
+}
+inline Vector2& operator-=(Vector2& a, const Vector2& b) {
+    return a = a - b;
+}
+inline Vector2& operator*=(Vector2& v, float d) {
+    return v = v * d;
+}
+inline Vector2& operator/=(Vector2& v, float d) {
+    return v = v / d;
+}
+inline bool operator==(const Vector2& a, const Vector2& b) {
+    return a.x == b.x && a.y == b.y;
+}
+inline bool operator!=(const Vector2& a, const Vector2& b) {
+    return !(a == b);
+}
 
 // ---------------------------------------------------------------------------------------------------------
 struct Vector3 {
@@ -237,7 +325,9 @@ struct Vector3 {
     }
     static float Distance(const Vector3& a, const Vector3& b);
     static Vector3 LerpUnclamped(const Vector3& a, const Vector3& b, float t);
-    static Vector3 Lerp(const Vector3& a, const Vector3& b, float t) { return LerpUnclamped(a, b, Mathf::Clamp01(t)); }
+    static Vector3 Lerp(const Vector3& a, const Vector3& b, float t) {
+        return LerpUnclamped(a, b, Mathf::Clamp01(t));
+    }
     static Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDistanceDelta);
     static Vector3 ClampMagnitude(const Vector3& v, float maxLength);
     // Unsigned, in [0, 180].
@@ -254,22 +344,46 @@ struct Vector3 {
     static Vector3 Max(const Vector3& a, const Vector3& b) {
         return {Mathf::Max(a.x, b.x), Mathf::Max(a.y, b.y), Mathf::Max(a.z, b.z)};
     }
-    static Vector3 SmoothDamp(const Vector3& current, const Vector3& target, Vector3& velocity, float smoothTime,
-                              float maxSpeed, float deltaTime);
+    static Vector3 SmoothDamp(const Vector3& current, const Vector3& target, Vector3& velocity,
+                              float smoothTime, float maxSpeed, float deltaTime);
 };
 
-inline Vector3 operator+(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vector3 operator-(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vector3 operator-(const Vector3& v) { return {-v.x, -v.y, -v.z}; }
-inline Vector3 operator*(const Vector3& v, float d) { return {v.x * d, v.y * d, v.z * d}; }
-inline Vector3 operator*(float d, const Vector3& v) { return {v.x * d, v.y * d, v.z * d}; }
-inline Vector3 operator/(const Vector3& v, float d) { return {v.x / d, v.y / d, v.z / d}; }
-inline Vector3& operator+=(Vector3& a, const Vector3& b) { return a = a + b; }
-inline Vector3& operator-=(Vector3& a, const Vector3& b) { return a = a - b; }
-inline Vector3& operator*=(Vector3& v, float d) { return v = v * d; }
-inline Vector3& operator/=(Vector3& v, float d) { return v = v / d; }
-inline bool operator==(const Vector3& a, const Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-inline bool operator!=(const Vector3& a, const Vector3& b) { return !(a == b); }
+inline Vector3 operator+(const Vector3& a, const Vector3& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline Vector3 operator-(const Vector3& a, const Vector3& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vector3 operator-(const Vector3& v) {
+    return {-v.x, -v.y, -v.z};
+}
+inline Vector3 operator*(const Vector3& v, float d) {
+    return {v.x * d, v.y * d, v.z * d};
+}
+inline Vector3 operator*(float d, const Vector3& v) {
+    return {v.x * d, v.y * d, v.z * d};
+}
+inline Vector3 operator/(const Vector3& v, float d) {
+    return {v.x / d, v.y / d, v.z / d};
+}
+inline Vector3& operator+=(Vector3& a, const Vector3& b) {
+    return a = a + b;
+}
+inline Vector3& operator-=(Vector3& a, const Vector3& b) {
+    return a = a - b;
+}
+inline Vector3& operator*=(Vector3& v, float d) {
+    return v = v * d;
+}
+inline Vector3& operator/=(Vector3& v, float d) {
+    return v = v / d;
+}
+inline bool operator==(const Vector3& a, const Vector3& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+inline bool operator!=(const Vector3& a, const Vector3& b) {
+    return !(a == b);
+}
 
 // ---------------------------------------------------------------------------------------------------------
 struct Vector4 {
@@ -286,12 +400,18 @@ struct Vector4 {
     Vector4 Normalized() const;
     Vector3 ToVector3() const { return {x, y, z}; }
 
-    static float Dot(const Vector4& a, const Vector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+    static float Dot(const Vector4& a, const Vector4& b) {
+        return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    }
     static float Distance(const Vector4& a, const Vector4& b);
     static Vector4 LerpUnclamped(const Vector4& a, const Vector4& b, float t);
-    static Vector4 Lerp(const Vector4& a, const Vector4& b, float t) { return LerpUnclamped(a, b, Mathf::Clamp01(t)); }
+    static Vector4 Lerp(const Vector4& a, const Vector4& b, float t) {
+        return LerpUnclamped(a, b, Mathf::Clamp01(t));
+    }
     static Vector4 MoveTowards(const Vector4& current, const Vector4& target, float maxDistanceDelta);
-    static Vector4 Scale(const Vector4& a, const Vector4& b) { return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w}; }
+    static Vector4 Scale(const Vector4& a, const Vector4& b) {
+        return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w};
+    }
     static Vector4 Min(const Vector4& a, const Vector4& b) {
         return {Mathf::Min(a.x, b.x), Mathf::Min(a.y, b.y), Mathf::Min(a.z, b.z), Mathf::Min(a.w, b.w)};
     }
@@ -300,20 +420,42 @@ struct Vector4 {
     }
 };
 
-inline Vector4 operator+(const Vector4& a, const Vector4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
-inline Vector4 operator-(const Vector4& a, const Vector4& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
-inline Vector4 operator-(const Vector4& v) { return {-v.x, -v.y, -v.z, -v.w}; }
-inline Vector4 operator*(const Vector4& v, float d) { return {v.x * d, v.y * d, v.z * d, v.w * d}; }
-inline Vector4 operator*(float d, const Vector4& v) { return {v.x * d, v.y * d, v.z * d, v.w * d}; }
-inline Vector4 operator/(const Vector4& v, float d) { return {v.x / d, v.y / d, v.z / d, v.w / d}; }
-inline Vector4& operator+=(Vector4& a, const Vector4& b) { return a = a + b; }
-inline Vector4& operator-=(Vector4& a, const Vector4& b) { return a = a - b; }
-inline Vector4& operator*=(Vector4& v, float d) { return v = v * d; }
-inline Vector4& operator/=(Vector4& v, float d) { return v = v / d; }
+inline Vector4 operator+(const Vector4& a, const Vector4& b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
+}
+inline Vector4 operator-(const Vector4& a, const Vector4& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
+}
+inline Vector4 operator-(const Vector4& v) {
+    return {-v.x, -v.y, -v.z, -v.w};
+}
+inline Vector4 operator*(const Vector4& v, float d) {
+    return {v.x * d, v.y * d, v.z * d, v.w * d};
+}
+inline Vector4 operator*(float d, const Vector4& v) {
+    return {v.x * d, v.y * d, v.z * d, v.w * d};
+}
+inline Vector4 operator/(const Vector4& v, float d) {
+    return {v.x / d, v.y / d, v.z / d, v.w / d};
+}
+inline Vector4& operator+=(Vector4& a, const Vector4& b) {
+    return a = a + b;
+}
+inline Vector4& operator-=(Vector4& a, const Vector4& b) {
+    return a = a - b;
+}
+inline Vector4& operator*=(Vector4& v, float d) {
+    return v = v * d;
+}
+inline Vector4& operator/=(Vector4& v, float d) {
+    return v = v / d;
+}
 inline bool operator==(const Vector4& a, const Vector4& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
 }
-inline bool operator!=(const Vector4& a, const Vector4& b) { return !(a == b); }
+inline bool operator!=(const Vector4& a, const Vector4& b) {
+    return !(a == b);
+}
 
 // Vector members that need the full types above.
 namespace detail {
@@ -325,15 +467,20 @@ inline Vector2 Vector2::Normalized() const {
     const float mag = Magnitude();
     return mag > detail::kNormalizeEpsilon ? *this / mag : Zero();
 }
-inline Vector3 Vector2::ToVector3(float zValue) const { return {x, y, zValue}; }
-inline float Vector2::Distance(const Vector2& a, const Vector2& b) { return (a - b).Magnitude(); }
+inline Vector3 Vector2::ToVector3(float zValue) const {
+    return {x, y, zValue};
+}
+inline float Vector2::Distance(const Vector2& a, const Vector2& b) {
+    return (a - b).Magnitude();
+}
 inline Vector2 Vector2::LerpUnclamped(const Vector2& a, const Vector2& b, float t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
 }
 inline Vector2 Vector2::MoveTowards(const Vector2& current, const Vector2& target, float maxDistanceDelta) {
     const Vector2 to = target - current;
     const float sqrDist = to.SqrMagnitude();
-    if (sqrDist == 0.0f || (maxDistanceDelta >= 0.0f && sqrDist <= maxDistanceDelta * maxDistanceDelta)) return target;
+    if (sqrDist == 0.0f || (maxDistanceDelta >= 0.0f && sqrDist <= maxDistanceDelta * maxDistanceDelta))
+        return target;
     return current + to / std::sqrt(sqrDist) * maxDistanceDelta;
 }
 inline Vector2 Vector2::ClampMagnitude(const Vector2& v, float maxLength) {
@@ -357,15 +504,20 @@ inline Vector3 Vector3::Normalized() const {
     const float mag = Magnitude();
     return mag > detail::kNormalizeEpsilon ? *this / mag : Zero();
 }
-inline Vector4 Vector3::ToVector4(float wValue) const { return {x, y, z, wValue}; }
-inline float Vector3::Distance(const Vector3& a, const Vector3& b) { return (a - b).Magnitude(); }
+inline Vector4 Vector3::ToVector4(float wValue) const {
+    return {x, y, z, wValue};
+}
+inline float Vector3::Distance(const Vector3& a, const Vector3& b) {
+    return (a - b).Magnitude();
+}
 inline Vector3 Vector3::LerpUnclamped(const Vector3& a, const Vector3& b, float t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
 }
 inline Vector3 Vector3::MoveTowards(const Vector3& current, const Vector3& target, float maxDistanceDelta) {
     const Vector3 to = target - current;
     const float sqrDist = to.SqrMagnitude();
-    if (sqrDist == 0.0f || (maxDistanceDelta >= 0.0f && sqrDist <= maxDistanceDelta * maxDistanceDelta)) return target;
+    if (sqrDist == 0.0f || (maxDistanceDelta >= 0.0f && sqrDist <= maxDistanceDelta * maxDistanceDelta))
+        return target;
     return current + to / std::sqrt(sqrDist) * maxDistanceDelta;
 }
 inline Vector3 Vector3::ClampMagnitude(const Vector3& v, float maxLength) {
@@ -399,14 +551,17 @@ inline Vector4 Vector4::Normalized() const {
     const float mag = Magnitude();
     return mag > detail::kNormalizeEpsilon ? *this / mag : Zero();
 }
-inline float Vector4::Distance(const Vector4& a, const Vector4& b) { return (a - b).Magnitude(); }
+inline float Vector4::Distance(const Vector4& a, const Vector4& b) {
+    return (a - b).Magnitude();
+}
 inline Vector4 Vector4::LerpUnclamped(const Vector4& a, const Vector4& b, float t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
 }
 inline Vector4 Vector4::MoveTowards(const Vector4& current, const Vector4& target, float maxDistanceDelta) {
     const Vector4 to = target - current;
     const float sqrDist = to.SqrMagnitude();
-    if (sqrDist == 0.0f || (maxDistanceDelta >= 0.0f && sqrDist <= maxDistanceDelta * maxDistanceDelta)) return target;
+    if (sqrDist == 0.0f || (maxDistanceDelta >= 0.0f && sqrDist <= maxDistanceDelta * maxDistanceDelta))
+        return target;
     return current + to / std::sqrt(sqrDist) * maxDistanceDelta;
 }
 
@@ -436,7 +591,9 @@ struct Quaternion {
     // Zero input gives identity.
     Quaternion Normalized() const;
     static Quaternion Normalize(const Quaternion& q) { return q.Normalized(); }
-    static float Dot(const Quaternion& a, const Quaternion& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+    static float Dot(const Quaternion& a, const Quaternion& b) {
+        return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    }
     // Degrees between two rotations, in [0, 180].
     static float Angle(const Quaternion& a, const Quaternion& b);
 
@@ -453,7 +610,9 @@ inline Quaternion operator*(const Quaternion& a, const Quaternion& b) {
     return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y + a.y * b.w + a.z * b.x - a.x * b.z,
             a.w * b.z + a.z * b.w + a.x * b.y - a.y * b.x, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
-inline Quaternion& operator*=(Quaternion& a, const Quaternion& b) { return a = a * b; }
+inline Quaternion& operator*=(Quaternion& a, const Quaternion& b) {
+    return a = a * b;
+}
 
 inline Vector3 operator*(const Quaternion& q, const Vector3& p) {
     const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
@@ -468,7 +627,9 @@ inline Vector3 operator*(const Quaternion& q, const Vector3& p) {
 inline bool operator==(const Quaternion& a, const Quaternion& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
 }
-inline bool operator!=(const Quaternion& a, const Quaternion& b) { return !(a == b); }
+inline bool operator!=(const Quaternion& a, const Quaternion& b) {
+    return !(a == b);
+}
 
 inline Quaternion Quaternion::AngleAxis(float degrees, const Vector3& axis) {
     const float mag = axis.Magnitude();
@@ -515,7 +676,9 @@ struct Color {
     static Color LerpUnclamped(const Color& a, const Color& b, float t) {
         return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
     }
-    static Color Lerp(const Color& a, const Color& b, float t) { return LerpUnclamped(a, b, Mathf::Clamp01(t)); }
+    static Color Lerp(const Color& a, const Color& b, float t) {
+        return LerpUnclamped(a, b, Mathf::Clamp01(t));
+    }
 
     // sRGB curve on r, g, b; alpha unchanged.
     static Color LinearToGamma(const Color& c);
@@ -526,14 +689,30 @@ struct Color {
     static void RGBToHSV(const Color& rgb, float& h, float& s, float& v);
 };
 
-inline Color operator+(const Color& a, const Color& b) { return {a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a}; }
-inline Color operator-(const Color& a, const Color& b) { return {a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a}; }
-inline Color operator*(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
-inline Color operator*(const Color& c, float f) { return {c.r * f, c.g * f, c.b * f, c.a * f}; }
-inline Color operator*(float f, const Color& c) { return c * f; }
-inline Color operator/(const Color& c, float f) { return {c.r / f, c.g / f, c.b / f, c.a / f}; }
-inline bool operator==(const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
-inline bool operator!=(const Color& a, const Color& b) { return !(a == b); }
+inline Color operator+(const Color& a, const Color& b) {
+    return {a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a};
+}
+inline Color operator-(const Color& a, const Color& b) {
+    return {a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a};
+}
+inline Color operator*(const Color& a, const Color& b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+inline Color operator*(const Color& c, float f) {
+    return {c.r * f, c.g * f, c.b * f, c.a * f};
+}
+inline Color operator*(float f, const Color& c) {
+    return c * f;
+}
+inline Color operator/(const Color& c, float f) {
+    return {c.r / f, c.g / f, c.b / f, c.a / f};
+}
+inline bool operator==(const Color& a, const Color& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+inline bool operator!=(const Color& a, const Color& b) {
+    return !(a == b);
+}
 
 struct Color32 {
     std::uint8_t r = 0, g = 0, b = 0, a = 255;
@@ -545,10 +724,14 @@ struct Color32 {
 inline bool operator==(const Color32& a, const Color32& b) {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
-inline bool operator!=(const Color32& a, const Color32& b) { return !(a == b); }
+inline bool operator!=(const Color32& a, const Color32& b) {
+    return !(a == b);
+}
 
 inline Color32 Color::ToColor32() const {
-    auto channel = [](float f) { return static_cast<std::uint8_t>(Mathf::Round(Mathf::Clamp01(f) * 255.0f)); };
+    auto channel = [](float f) {
+        return static_cast<std::uint8_t>(Mathf::Round(Mathf::Clamp01(f) * 255.0f));
+    };
     return {channel(r), channel(g), channel(b), channel(a)};
 }
 inline Color Color::FromColor32(const Color32& c) {
@@ -606,7 +789,9 @@ struct Matrix4x4 {
 Matrix4x4 operator*(const Matrix4x4& a, const Matrix4x4& b);
 Vector4 operator*(const Matrix4x4& a, const Vector4& v);
 bool operator==(const Matrix4x4& a, const Matrix4x4& b);
-inline bool operator!=(const Matrix4x4& a, const Matrix4x4& b) { return !(a == b); }
+inline bool operator!=(const Matrix4x4& a, const Matrix4x4& b) {
+    return !(a == b);
+}
 
 // ---------------------------------------------------------------------------------------------------------
 struct Ray {
@@ -640,7 +825,9 @@ struct Rect {
     Vector2 Max() const { return {XMax(), YMax()}; }
 
     // Half-open: the minimum edges are inside, the maximum edges are not.
-    bool Contains(const Vector2& p) const { return p.x >= XMin() && p.x < XMax() && p.y >= YMin() && p.y < YMax(); }
+    bool Contains(const Vector2& p) const {
+        return p.x >= XMin() && p.x < XMax() && p.y >= YMin() && p.y < YMax();
+    }
     bool Overlaps(const Rect& o) const {
         return o.XMax() > XMin() && o.XMin() < XMax() && o.YMax() > YMin() && o.YMin() < YMax();
     }
@@ -649,7 +836,9 @@ struct Rect {
 inline bool operator==(const Rect& a, const Rect& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
-inline bool operator!=(const Rect& a, const Rect& b) { return !(a == b); }
+inline bool operator!=(const Rect& a, const Rect& b) {
+    return !(a == b);
+}
 
 // Axis-aligned box: centre and half-size.
 struct Bounds {
@@ -657,7 +846,9 @@ struct Bounds {
     Vector3 extents;
 
     static Bounds FromCenterSize(const Vector3& c, const Vector3& size) { return {c, size * 0.5f}; }
-    static Bounds FromMinMax(const Vector3& min, const Vector3& max) { return {(max + min) * 0.5f, (max - min) * 0.5f}; }
+    static Bounds FromMinMax(const Vector3& min, const Vector3& max) {
+        return {(max + min) * 0.5f, (max - min) * 0.5f};
+    }
 
     Vector3 Size() const { return extents * 2.0f; }
     Vector3 Min() const { return center - extents; }
@@ -678,7 +869,8 @@ struct Bounds {
     void Expand(float amount) { extents += Vector3::One() * (amount * 0.5f); }
     bool Intersects(const Bounds& b) const {
         const Vector3 lo = Min(), hi = Max(), blo = b.Min(), bhi = b.Max();
-        return lo.x <= bhi.x && hi.x >= blo.x && lo.y <= bhi.y && hi.y >= blo.y && lo.z <= bhi.z && hi.z >= blo.z;
+        return lo.x <= bhi.x && hi.x >= blo.x && lo.y <= bhi.y && hi.y >= blo.y && lo.z <= bhi.z &&
+               hi.z >= blo.z;
     }
     Vector3 ClosestPoint(const Vector3& p) const { return Vector3::Min(Vector3::Max(p, Min()), Max()); }
     float SqrDistance(const Vector3& p) const { return (ClosestPoint(p) - p).SqrMagnitude(); }
@@ -692,8 +884,12 @@ struct Bounds {
     }
 };
 
-inline bool operator==(const Bounds& a, const Bounds& b) { return a.center == b.center && a.extents == b.extents; }
-inline bool operator!=(const Bounds& a, const Bounds& b) { return !(a == b); }
+inline bool operator==(const Bounds& a, const Bounds& b) {
+    return a.center == b.center && a.extents == b.extents;
+}
+inline bool operator!=(const Bounds& a, const Bounds& b) {
+    return !(a == b);
+}
 
 // Points p with Dot(normal, p) + distance == 0; normal is unit length.
 struct Plane {
@@ -727,16 +923,16 @@ inline bool Equals(const Vector3& a, const Vector3& b) {
     return Mathf::Approximately(a.x, b.x) && Mathf::Approximately(a.y, b.y) && Mathf::Approximately(a.z, b.z);
 }
 inline bool Equals(const Vector4& a, const Vector4& b) {
-    return Mathf::Approximately(a.x, b.x) && Mathf::Approximately(a.y, b.y) && Mathf::Approximately(a.z, b.z) &&
-           Mathf::Approximately(a.w, b.w);
+    return Mathf::Approximately(a.x, b.x) && Mathf::Approximately(a.y, b.y) &&
+           Mathf::Approximately(a.z, b.z) && Mathf::Approximately(a.w, b.w);
 }
 inline bool Equals(const Quaternion& a, const Quaternion& b) {
-    return Mathf::Approximately(a.x, b.x) && Mathf::Approximately(a.y, b.y) && Mathf::Approximately(a.z, b.z) &&
-           Mathf::Approximately(a.w, b.w);
+    return Mathf::Approximately(a.x, b.x) && Mathf::Approximately(a.y, b.y) &&
+           Mathf::Approximately(a.z, b.z) && Mathf::Approximately(a.w, b.w);
 }
 inline bool Equals(const Color& a, const Color& b) {
-    return Mathf::Approximately(a.r, b.r) && Mathf::Approximately(a.g, b.g) && Mathf::Approximately(a.b, b.b) &&
-           Mathf::Approximately(a.a, b.a);
+    return Mathf::Approximately(a.r, b.r) && Mathf::Approximately(a.g, b.g) &&
+           Mathf::Approximately(a.b, b.b) && Mathf::Approximately(a.a, b.a);
 }
 inline bool Equals(const Vector2& a, const Vector2& b, float tolerance) {
     return Mathf::Abs(a.x - b.x) <= tolerance && Mathf::Abs(a.y - b.y) <= tolerance;

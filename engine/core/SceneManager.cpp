@@ -51,7 +51,7 @@ std::shared_ptr<SceneOperation> SceneManager::LoadSceneAsync(std::string name, s
     auto op = std::make_shared<SceneOperation>();
     op->progress_ = 0;
     pending_.push_back(Pending{Pending::Load, std::move(name), std::move(path), std::move(builder), mode,
-                               activateOnLoad, {}, op});
+                               activateOnLoad, {}, op, world_.time().frameCount});
     return op;
 }
 
@@ -64,7 +64,7 @@ std::shared_ptr<SceneOperation> SceneManager::UnloadSceneAsync(Scene* scene) {
     if (loaded <= 1) return nullptr;
     auto op = std::make_shared<SceneOperation>();
     pending_.push_back(Pending{Pending::Unload, scene->name(), scene->path(), {}, LoadSceneMode::Additive, false,
-                               Ref<Scene>(scene), op});
+                               Ref<Scene>(scene), op, world_.time().frameCount});
     return op;
 }
 
@@ -121,18 +121,35 @@ Scene* SceneManager::CreateScene(std::string name) {
     return raw;
 }
 
-void SceneManager::ProcessPending() {
-    // Loads may queue more work (a scene's Awake asking for another load): run what was queued before.
-    auto work = std::move(pending_);
-    pending_.clear();
-    for (auto& p : work) {
-        if (p.kind == Pending::Unload) {
-            if (Scene* s = p.target.get()) DoUnload(s);
-            p.op->succeeded_ = true;
-            p.op->done_ = true;
+void SceneManager::ProcessLoads() {
+    // Loads asked for during this frame wait for the next one, as an asynchronous load would.
+    const auto frame = world_.time().frameCount;
+    std::vector<Pending> due;
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        if (it->kind == Pending::Load && it->frame < frame) {
+            due.push_back(std::move(*it));
+            it = pending_.erase(it);
         } else {
-            DoLoad(p);
+            ++it;
         }
+    }
+    for (auto& p : due) DoLoad(p);
+}
+
+void SceneManager::ProcessUnloads() {
+    std::vector<Pending> due;
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        if (it->kind == Pending::Unload) {
+            due.push_back(std::move(*it));
+            it = pending_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& p : due) {
+        if (Scene* s = p.target.get()) DoUnload(s);
+        p.op->succeeded_ = true;
+        p.op->done_ = true;
     }
 }
 

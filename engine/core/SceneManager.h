@@ -2,10 +2,12 @@
 // Loaded scenes, the active scene, and asynchronous loads and unloads. Built-in scenes (the ones shipped
 // in the read-only asset folder) are registered by name and path with a builder that fills the scene;
 // the content catalogue loads its scenes through LoadSceneAsync with a builder of its own.
-// Loads and unloads run at the end of the frame that asked for them (after deferred destroys): the objects
-// of a loaded scene have had Awake and OnEnable when the operation reports done; their Start runs in the
-// next frame's update. Single-mode loads unload every other scene except the one that keeps objects
+// Loads run in the frame after the request, right after the updates and before the frame tasks resume, so
+// a task waiting on the load sees its objects in the frame they were created (and can deactivate them
+// before any Start): Awake and OnEnable have run for the active ones, Start runs at the next update.
+// Unloads run at the end of the frame that asked for them, after deferred destroys. Single-mode loads unload every other scene except the one that keeps objects
 // alive across loads.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -78,8 +80,9 @@ public:
     // Creates an empty loaded scene at once (tests, the player's first scene).
     Scene* CreateScene(std::string name);
 
-    // World hook: runs pending loads and unloads.
-    void ProcessPending();
+    // World hooks: pending loads (requested before this frame), pending unloads.
+    void ProcessLoads();
+    void ProcessUnloads();
     bool HasPending() const { return !pending_.empty(); }
 
 private:
@@ -91,6 +94,7 @@ private:
         bool activate = true;
         Ref<Scene> target;
         std::shared_ptr<SceneOperation> op;
+        std::int64_t frame = 0;
     };
     struct BuiltIn {
         std::string name, path;

@@ -34,7 +34,8 @@ Quaternion Transform::rotation() const {
 }
 
 void Transform::setRotation(const Quaternion& q) {
-    localRotation_ = parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q;
+    Quaternion n = Quaternion::Normalize(q);
+    localRotation_ = parent_ ? Quaternion::Normalize(Quaternion::Inverse(parent_->rotation()) * n) : n;
 }
 
 Vector3 Transform::lossyScale() const {

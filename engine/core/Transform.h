@@ -16,7 +16,7 @@ public:
     Vector3 localPosition() const { return localPosition_; }
     void setLocalPosition(const Vector3& p) { localPosition_ = p; }
     Quaternion localRotation() const { return localRotation_; }
-    void setLocalRotation(const Quaternion& q) { localRotation_ = q; }
+    void setLocalRotation(const Quaternion& q) { localRotation_ = Quaternion::Normalize(q); }
     Vector3 localScale() const { return localScale_; }
     void setLocalScale(const Vector3& s) { localScale_ = s; }
     Vector3 localEulerAngles() const { return localRotation_.EulerAngles(); }
@@ -67,6 +67,7 @@ public:
 private:
     friend class GameObject;
     friend class World;
+    friend struct detail::ObjectBuilder;
     void DetachFromParent();
 
     Vector3 localPosition_{};

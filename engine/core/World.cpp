@@ -86,6 +86,7 @@ void World::Step(double delta) {
     RunFixedSteps();
     RunStarts();
     RunUpdates(updates_, &Component::Update, &Component::inUpdate_);
+    scenes_->ProcessLoads();
     tasks_.ResumeFrameWaits();
     tasks_.ResumeTimedWaits();
     RunHooks(FramePhase::AfterTasks);
@@ -93,7 +94,7 @@ void World::Step(double delta) {
     tasks_.ResumeEndOfFrame();
     RunHooks(FramePhase::EndOfFrame);
     ProcessDestroys();
-    scenes_->ProcessPending();
+    scenes_->ProcessUnloads();
     CompactLists();
 
     ticking_ = false;

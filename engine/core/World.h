@@ -1,8 +1,8 @@
 #pragma once
 // The frame loop and the owner of every object. One frame (Tick):
-//   input and network polls → queued host messages → fixed steps → Starts → Updates →
-//   frame tasks (next-frame waits, then timed waits and due invokes) → tweens and other after-task hooks →
-//   LateUpdates → end-of-frame waits → deferred destroys → scene loads and unloads.
+//   input and network polls → queued host messages → fixed steps → Starts → Updates → scene loads asked
+//   for in earlier frames → frame tasks (next-frame waits, then timed waits and due invokes) → tweens and
+//   other after-task hooks → LateUpdates → end-of-frame waits → deferred destroys → scene unloads.
 // Everything runs on the thread that calls Tick; the only thread-safe entry is PostHostMessage.
 // The world that was created last (and is alive), or that is ticking, is World::Current(); the static
 // finds and Time read it.
@@ -31,6 +31,9 @@ class Input;
 class Scene;
 class SceneManager;
 class Transform;
+namespace detail {
+struct ObjectBuilder;
+}
 
 enum class FramePhase { FrameStart, AfterTasks, EndOfFrame };
 
@@ -119,6 +122,7 @@ private:
     friend class Component;
     friend class SceneManager;
     friend class Transform;
+    friend struct detail::ObjectBuilder;
 
     struct ServiceBase {
         virtual ~ServiceBase() = default;

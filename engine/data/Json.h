@@ -2,11 +2,10 @@
 // Reading outside JSON safely and writing JSON that never throws.
 // Objects keep their members in insertion order, so records come out in declaration order.
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace engine::data {
 

@@ -7,7 +7,7 @@
 //
 // Member types: bool, integers, float, double, std::string, std::filesystem::path (as text), Secret (read,
 // never written), Json (kept as it stands), records, std::optional and std::vector of any of these, and the
-// math types of engine/core/Math.h (as {"x":..} and {"r":..} objects).
+// math types Vector2/3/4, Quaternion, Color, Color32 and Rect (as {"x":..}, {"r":..}, {"width":..} objects).
 //
 // Writing: members in declaration order. An absent optional is written as its type's default value, so an
 // absent text becomes "" (what the usual engine writer does with a null text) and an absent record an
@@ -17,6 +17,7 @@
 // wrong JSON type (or a number out of the member's range) keeps its value, and JSON null reads as absent
 // for an optional. Elements of an array that do not fit become default elements.
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Math.h"
 #include "engine/data/Json.h"
 #include "engine/data/RecordFields.h"
 #include "engine/data/Secret.h"
@@ -58,6 +60,64 @@ inline constexpr bool kUnsupported = false;
 template <class J>
 concept AnyJson = nlohmann::detail::is_basic_json<J>::value;
 
+template <class Self, class... Types>
+concept OneOf = (std::same_as<std::remove_const_t<Self>, Types> || ...);
+
+// The math types are written as the usual engine writer does: objects of their float (or byte) members.
+template <class Self, class Visitor>
+requires OneOf<Self, Vector2>
+void VisitMathFields(Self& v, Visitor&& visit) {
+    visit("x", v.x);
+    visit("y", v.y);
+}
+template <class Self, class Visitor>
+requires OneOf<Self, Vector3>
+void VisitMathFields(Self& v, Visitor&& visit) {
+    visit("x", v.x);
+    visit("y", v.y);
+    visit("z", v.z);
+}
+template <class Self, class Visitor>
+requires OneOf<Self, Vector4, Quaternion>
+void VisitMathFields(Self& v, Visitor&& visit) {
+    visit("x", v.x);
+    visit("y", v.y);
+    visit("z", v.z);
+    visit("w", v.w);
+}
+template <class Self, class Visitor>
+requires OneOf<Self, Color, Color32>
+void VisitMathFields(Self& c, Visitor&& visit) {
+    visit("r", c.r);
+    visit("g", c.g);
+    visit("b", c.b);
+    visit("a", c.a);
+}
+template <class Self, class Visitor>
+requires OneOf<Self, Rect>
+void VisitMathFields(Self& r, Visitor&& visit) {
+    visit("x", r.x);
+    visit("y", r.y);
+    visit("width", r.width);
+    visit("height", r.height);
+}
+
+template <class T>
+concept MathValue = requires(T& value) {
+    VisitMathFields(value, FieldProbe{});
+};
+
+// Records and math types alike: visit(name, member) in writing order.
+template <class T, class Visitor>
+void VisitMembers(T& value, Visitor&& visit) {
+    using Plain = std::remove_const_t<T>;
+    if constexpr (Record<Plain>) {
+        Plain::EngineVisitFields(value, visit);
+    } else {
+        VisitMathFields(value, visit);
+    }
+}
+
 // The shortest decimal form of the float, as a double that dumps the same way.
 Json FloatToJson(float value);
 
@@ -88,9 +148,9 @@ Json Write(const T& value) {
         Json array = Json::array();
         for (const auto& element : value) array.push_back(Write<typename T::value_type>(element));
         return array;
-    } else if constexpr (Record<T>) {
+    } else if constexpr (Record<T> || MathValue<T>) {
         Json object = Json::object();
-        T::EngineVisitFields(value, [&object](std::string_view name, const auto& member) {
+        VisitMembers(value, [&object](std::string_view name, const auto& member) {
             using Member = std::remove_cvref_t<decltype(member)>;
             if constexpr (!std::is_same_v<Member, Secret>) object[std::string(name)] = Write(member);
         });
@@ -155,9 +215,9 @@ bool Read(const J& json, T& out) {
         }
         out = std::move(elements);
         return true;
-    } else if constexpr (Record<T>) {
+    } else if constexpr (Record<T> || MathValue<T>) {
         if (!json.is_object()) return false;
-        T::EngineVisitFields(out, [&json](std::string_view name, auto& member) {
+        VisitMembers(out, [&json](std::string_view name, auto& member) {
             if (const auto it = json.find(name); it != json.end()) Read(*it, member);
         });
         return true;

@@ -14,10 +14,10 @@
 #include <string_view>
 #include <type_traits>
 
-#define ENGINE_FIELDS(...)                                                    \
-    template <class EngineSelf, class EngineVisitor>                          \
+#define ENGINE_FIELDS(...)                                                   \
+    template <class EngineSelf, class EngineVisitor>                         \
     static void EngineVisitFields(EngineSelf& self, EngineVisitor&& visit) { \
-        ENGINE_DETAIL_FOR_EACH(ENGINE_DETAIL_VISIT_FIELD, __VA_ARGS__)        \
+        ENGINE_DETAIL_FOR_EACH(ENGINE_DETAIL_VISIT_FIELD, __VA_ARGS__)       \
     }
 
 #define ENGINE_DETAIL_VISIT_FIELD(field) visit(std::string_view(#field), self.field);
@@ -29,10 +29,14 @@
     macro(first) __VA_OPT__(ENGINE_DETAIL_FOR_EACH_AGAIN ENGINE_DETAIL_PARENS(macro, __VA_ARGS__))
 #define ENGINE_DETAIL_FOR_EACH_AGAIN() ENGINE_DETAIL_FOR_EACH_STEP
 #define ENGINE_DETAIL_PARENS ()
-#define ENGINE_DETAIL_EXPAND(...) ENGINE_DETAIL_EXPAND3(ENGINE_DETAIL_EXPAND3(ENGINE_DETAIL_EXPAND3(__VA_ARGS__)))
-#define ENGINE_DETAIL_EXPAND3(...) ENGINE_DETAIL_EXPAND2(ENGINE_DETAIL_EXPAND2(ENGINE_DETAIL_EXPAND2(__VA_ARGS__)))
-#define ENGINE_DETAIL_EXPAND2(...) ENGINE_DETAIL_EXPAND1(ENGINE_DETAIL_EXPAND1(ENGINE_DETAIL_EXPAND1(__VA_ARGS__)))
-#define ENGINE_DETAIL_EXPAND1(...) ENGINE_DETAIL_EXPAND0(ENGINE_DETAIL_EXPAND0(ENGINE_DETAIL_EXPAND0(__VA_ARGS__)))
+#define ENGINE_DETAIL_EXPAND(...) \
+    ENGINE_DETAIL_EXPAND3(ENGINE_DETAIL_EXPAND3(ENGINE_DETAIL_EXPAND3(__VA_ARGS__)))
+#define ENGINE_DETAIL_EXPAND3(...) \
+    ENGINE_DETAIL_EXPAND2(ENGINE_DETAIL_EXPAND2(ENGINE_DETAIL_EXPAND2(__VA_ARGS__)))
+#define ENGINE_DETAIL_EXPAND2(...) \
+    ENGINE_DETAIL_EXPAND1(ENGINE_DETAIL_EXPAND1(ENGINE_DETAIL_EXPAND1(__VA_ARGS__)))
+#define ENGINE_DETAIL_EXPAND1(...) \
+    ENGINE_DETAIL_EXPAND0(ENGINE_DETAIL_EXPAND0(ENGINE_DETAIL_EXPAND0(__VA_ARGS__)))
 #define ENGINE_DETAIL_EXPAND0(...) __VA_ARGS__
 
 namespace engine::data {
@@ -46,11 +50,13 @@ struct FieldProbe {
 
 // A type that declared its fields with ENGINE_FIELDS.
 template <class T>
-concept Record = requires(T& record) { T::EngineVisitFields(record, detail::FieldProbe{}); };
+concept Record = requires(T& record) {
+    T::EngineVisitFields(record, detail::FieldProbe{});
+};
 
 // Calls visit(name, member) for each declared field, in declaration order; const records give const members.
 template <class T, class Visitor>
-    requires Record<std::remove_const_t<T>>
+requires Record<std::remove_const_t<T>>
 void VisitFields(T& record, Visitor&& visit) {
     std::remove_const_t<T>::EngineVisitFields(record, visit);
 }

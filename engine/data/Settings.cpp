@@ -72,8 +72,9 @@ void ReadEnvironment(Settings& settings, const Settings::Environment& environmen
         if constexpr (std::is_same_v<Member, data::Secret>) {
             member = data::Secret(*value);
         } else {
-            static_assert(std::is_same_v<Member, std::string> || std::is_same_v<Member, std::filesystem::path>,
-                          "settings from the environment are texts");
+            static_assert(
+                std::is_same_v<Member, std::string> || std::is_same_v<Member, std::filesystem::path>,
+                "settings from the environment are texts");
             member = Member(*value);
         }
     });
@@ -159,7 +160,9 @@ std::filesystem::path Settings::ReadOnlyAssetFolder() const {
     return readOnlyAssetFolder.empty() ? EmbeddedContentFolder() : readOnlyAssetFolder;
 }
 
-std::filesystem::path Settings::EnvFilePath() const { return ReadOnlyAssetFolder() / ".env"; }
+std::filesystem::path Settings::EnvFilePath() const {
+    return ReadOnlyAssetFolder() / ".env";
+}
 
 bool Settings::EnsureFolders() const {
     bool ok = true;

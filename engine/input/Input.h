@@ -51,7 +51,6 @@ class Input {
     // The instance components read. Never null: without one set, an idle built-in instance answers.
     static Input& Current();
     static void SetCurrent(Input* input);  // nullptr restores the idle instance
-    bool IsSameAs(const Input* other) const { return this == other; }
 
     void BeginFrame(float deltaTime);
 

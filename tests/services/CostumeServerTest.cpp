@@ -1,5 +1,3 @@
-#include "services/CostumeServer.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "services/CostumeServer.h"
 #include "services/CostumeStore.h"
 #include "tests/services/ServiceTestSupport.h"
 
@@ -22,7 +21,8 @@ using test::kToken;
 const std::string kApi = "/api/bexo-ingame/";
 const std::string kPurchaseBody =
     R"({"product_id":4,"currency_value":500,"currency_type_id":1,"status_id":1,"obtained_type_id":2})";
-const std::string kEquipBody = R"({"character_id":1,"equipment_id":8,"equipment_type_id":1,"equipment_part_id":1})";
+const std::string kEquipBody =
+    R"({"character_id":1,"equipment_id":8,"equipment_type_id":1,"equipment_part_id":1})";
 const std::string kWalletBody = R"({"currency_value":-10,"currency_type_id":1})";
 
 // Everything a write could change, to show that a refused one changed nothing.
@@ -42,7 +42,7 @@ Snapshot Take(const CostumeStore& store, std::int64_t user) {
 }
 
 class CostumeServerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Open(":memory:"); }
 
     void Open(const std::string& path) {
@@ -108,11 +108,13 @@ TEST_F(CostumeServerTest, EveryEndpointRefusesBadCredentialsAndChangesNothing) {
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 401);
     }
-    const std::vector<std::pair<std::string, std::string>> posts = {
-        {"equipped-item", kEquipBody}, {"update-wallet-balance", kWalletBody}, {"equipment-purchase", kPurchaseBody}};
+    const std::vector<std::pair<std::string, std::string>> posts = {{"equipped-item", kEquipBody},
+                                                                    {"update-wallet-balance", kWalletBody},
+                                                                    {"equipment-purchase", kPurchaseBody}};
     for (const auto& [endpoint, body] : posts) {
         SCOPED_TRACE(endpoint);
-        for (const httplib::Headers& headers : {wrongKey, Credentials("unknown-token", kKey), httplib::Headers{}}) {
+        for (const httplib::Headers& headers :
+             {wrongKey, Credentials("unknown-token", kKey), httplib::Headers{}}) {
             const auto res = Post(endpoint, body, headers);
             ASSERT_TRUE(res);
             EXPECT_EQ(res->status, 401);
@@ -177,7 +179,8 @@ TEST_F(CostumeServerTest, PostedEquippedItemReplacesTheOneThatGetReturns) {
 
     // What the module reads back is the client's own record; unknown members are ignored there.
     ASSERT_EQ(Post("equipped-item", R"({"character_id":1,"equipment_id":3,"equipment_type_id":1,)"
-                                    R"("equipment_part_id":1,"extra":"ignored"})")->status,
+                                    R"("equipment_part_id":1,"extra":"ignored"})")
+                  ->status,
               200);
     const json again = JsonOf(Get("equipped-item"));
     ASSERT_EQ(again["data"].size(), 1u);
@@ -244,44 +247,51 @@ TEST_F(CostumeServerTest, RefusedWritesAnswerTheirStatusAndChangeNothing) {
         {"equipment-purchase", "", 400, "Invalid JSON"},
         {"equipment-purchase", "\xff\xfe", 400, "Invalid JSON"},
         {"equipment-purchase", "[1,2]", 400, "Body must be a JSON object"},
-        {"equipment-purchase", R"({"product_id":4,"currency_value":500,"currency_type_id":1,"obtained_type_id":2})",
-         400, "Missing or invalid member: status_id"},
         {"equipment-purchase",
-         R"({"product_id":"4","currency_value":500,"currency_type_id":1,"status_id":1,"obtained_type_id":2})", 400,
-         "Missing or invalid member: product_id"},
+         R"({"product_id":4,"currency_value":500,"currency_type_id":1,"obtained_type_id":2})", 400,
+         "Missing or invalid member: status_id"},
         {"equipment-purchase",
-         R"({"product_id":4,"currency_value":1.5,"currency_type_id":1,"status_id":1,"obtained_type_id":2})", 400,
-         "Missing or invalid member: currency_value"},
+         R"({"product_id":"4","currency_value":500,"currency_type_id":1,"status_id":1,"obtained_type_id":2})",
+         400, "Missing or invalid member: product_id"},
+        {"equipment-purchase",
+         R"({"product_id":4,"currency_value":1.5,"currency_type_id":1,"status_id":1,"obtained_type_id":2})",
+         400, "Missing or invalid member: currency_value"},
         {"equipment-purchase",
          R"({"product_id":4,"currency_value":2147483648,"currency_type_id":1,"status_id":1,"obtained_type_id":2})",
          400, "Missing or invalid member: currency_value"},
         {"equipment-purchase",
-         R"({"product_id":99,"currency_value":500,"currency_type_id":1,"status_id":1,"obtained_type_id":2})", 404,
+         R"({"product_id":99,"currency_value":500,"currency_type_id":1,"status_id":1,"obtained_type_id":2})",
+         404, "Unknown equipment"},
+        {"equipment-purchase",
+         R"({"product_id":4,"currency_value":500,"currency_type_id":3,"status_id":1,"obtained_type_id":2})",
+         400, "Unknown currency type"},
+        {"equipment-purchase",
+         R"({"product_id":4,"currency_value":-5,"currency_type_id":1,"status_id":1,"obtained_type_id":2})",
+         400, "Invalid amount"},
+        {"equipment-purchase",
+         R"({"product_id":4,"currency_value":1501,"currency_type_id":1,"status_id":1,"obtained_type_id":2})",
+         409, "Insufficient balance"},
+        {"equipped-item",
+         R"({"character_id":1,"equipment_id":99,"equipment_type_id":1,"equipment_part_id":1})", 404,
          "Unknown equipment"},
-        {"equipment-purchase",
-         R"({"product_id":4,"currency_value":500,"currency_type_id":3,"status_id":1,"obtained_type_id":2})", 400,
-         "Unknown currency type"},
-        {"equipment-purchase",
-         R"({"product_id":4,"currency_value":-5,"currency_type_id":1,"status_id":1,"obtained_type_id":2})", 400,
-         "Invalid amount"},
-        {"equipment-purchase",
-         R"({"product_id":4,"currency_value":1501,"currency_type_id":1,"status_id":1,"obtained_type_id":2})", 409,
-         "Insufficient balance"},
-        {"equipped-item", R"({"character_id":1,"equipment_id":99,"equipment_type_id":1,"equipment_part_id":1})", 404,
-         "Unknown equipment"},
-        {"equipped-item", R"({"character_id":1,"equipment_id":true,"equipment_type_id":1,"equipment_part_id":1})",
-         400, "Missing or invalid member: equipment_id"},
+        {"equipped-item",
+         R"({"character_id":1,"equipment_id":true,"equipment_type_id":1,"equipment_part_id":1})", 400,
+         "Missing or invalid member: equipment_id"},
         {"equipped-item", "null", 400, "Body must be a JSON object"},
-        {"update-wallet-balance", R"({"currency_value":-1501,"currency_type_id":1})", 409, "Insufficient balance"},
+        {"equipped-item", std::string(30000, '[') + std::string(30000, ']'), 400, "Body must be a JSON object"},
+        {"equipped-item", std::string(60000, '['), 400, "Invalid JSON"},
+        {"update-wallet-balance", R"({"currency_value":-1501,"currency_type_id":1})", 409,
+         "Insufficient balance"},
         {"update-wallet-balance", R"({"currency_value":2147483647,"currency_type_id":1})", 409,
          "Balance out of range"},
-        {"update-wallet-balance", R"({"currency_value":10,"currency_type_id":0})", 400, "Unknown currency type"},
+        {"update-wallet-balance", R"({"currency_value":10,"currency_type_id":0})", 400,
+         "Unknown currency type"},
         {"update-wallet-balance", R"({"currency_value":-2147483649,"currency_type_id":1})", 400,
          "Missing or invalid member: currency_value"},
     };
     const Snapshot before = Take(*store_, demo_);
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.endpoint) + " " + c.body);
+        SCOPED_TRACE(std::string(c.endpoint) + " " + c.body.substr(0, 80));
         const auto res = Post(c.endpoint, c.body);
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, c.status);
@@ -300,7 +310,8 @@ TEST_F(CostumeServerTest, LibraryAnswersKeepTheJsonShape) {
         const char* message;
     };
     Case cases[] = {
-        {"body over the cap", Post("equipment-purchase", std::string(64 * 1024 + 1, ' ')), 413, "Payload too large"},
+        {"body over the cap", Post("equipment-purchase", std::string(64 * 1024 + 1, ' ')), 413,
+         "Payload too large"},
         {"unknown path", Get("wardrobe"), 404, "Not found"},
         {"GET on a POST endpoint", Get("equipment-purchase"), 405, "Method not allowed"},
         {"POST on a GET endpoint", Post("balance", "{}"), 405, "Method not allowed"},
@@ -323,11 +334,12 @@ TEST_F(CostumeServerTest, UsersSeeOnlyTheirOwnData) {
     const httplib::Headers otherCredentials = Credentials(otherToken, kKey);
 
     ASSERT_EQ(Post("equipped-item", kEquipBody, otherCredentials)->status, 200);
-    ASSERT_EQ(Post("equipment-purchase",
-                   R"({"product_id":2,"currency_value":0,"currency_type_id":1,"status_id":1,"obtained_type_id":1})",
-                   otherCredentials)
-                  ->status,
-              200);
+    ASSERT_EQ(
+        Post("equipment-purchase",
+             R"({"product_id":2,"currency_value":0,"currency_type_id":1,"status_id":1,"obtained_type_id":1})",
+             otherCredentials)
+            ->status,
+        200);
     EXPECT_EQ(Post("equipment-purchase", kPurchaseBody, otherCredentials)->status, 409);  // empty wallet
 
     const json otherEquipped = JsonOf(Get("equipped-item", otherCredentials));
@@ -350,7 +362,8 @@ TEST_F(CostumeServerTest, ConcurrentWalletUpdatesAreAllApplied) {
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < kRequestsEach; ++i) {
-                const auto res = Post("update-wallet-balance", R"({"currency_value":1,"currency_type_id":1})");
+                const auto res =
+                    Post("update-wallet-balance", R"({"currency_value":1,"currency_type_id":1})");
                 if (res && res->status == 200) ++ok;
             }
         });

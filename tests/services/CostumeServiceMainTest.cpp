@@ -1,7 +1,7 @@
 // Runs the costume-service executable the way scripts do: wait for its "listening on" line, talk to it,
 // stop it with a signal.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -27,7 +27,7 @@ constexpr auto kDeadline = std::chrono::seconds(10);
 
 // The service as a child process with its standard output on a pipe; killed if a test leaves it running.
 class ServiceProcess {
-public:
+  public:
     ServiceProcess(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
         int fds[2];
         if (pipe(fds) != 0) return;
@@ -98,7 +98,7 @@ public:
 
     bool Started() const { return pid_ > 0; }
 
-private:
+  private:
     pid_t pid_ = -1;
     int out_ = -1;
 };
@@ -114,15 +114,17 @@ TEST(CostumeServiceMain, AnnouncesItsPortServesWithConfiguredCredentialsAndStops
         const auto line = service.FirstLine();
         ASSERT_TRUE(line);
         std::smatch match;
-        ASSERT_TRUE(std::regex_match(*line, match, std::regex(R"(listening on 127\.0\.0\.1:(\d+))"))) << *line;
+        ASSERT_TRUE(std::regex_match(*line, match, std::regex(R"(listening on 127\.0\.0\.1:(\d+))")))
+            << *line;
         const int port = std::stoi(match[1]);
 
         httplib::Client client = test::LoopbackClient(port);
         const auto ok = client.Get("/api/bexo-ingame/balance", test::Credentials("env-token", "flag-key"));
         ASSERT_TRUE(ok);
         EXPECT_EQ(ok->status, 200);
-        for (const auto& [token, key] : {std::pair{"demo-user-token", "flag-key"}, std::pair{"env-token", "env-key"},
-                                         std::pair{"env-token", "demo-secret-key"}}) {
+        for (const auto& [token, key] :
+             {std::pair{"demo-user-token", "flag-key"}, std::pair{"env-token", "env-key"},
+              std::pair{"env-token", "demo-secret-key"}}) {
             const auto refused = client.Get("/api/bexo-ingame/balance", test::Credentials(token, key));
             ASSERT_TRUE(refused);
             EXPECT_EQ(refused->status, 401) << token << " / " << key;

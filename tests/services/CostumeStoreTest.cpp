@@ -1,5 +1,3 @@
-#include "services/CostumeStore.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "services/CostumeStore.h"
 #include "tests/services/ServiceTestSupport.h"
 
 namespace costume {
@@ -68,7 +67,8 @@ TEST(CostumeStore, RefusedPurchaseLeavesWalletAndPurchasesUntouched) {
     CostumeStore store(":memory:");
     const std::int64_t demo = store.SeedDemoUser("token");
     const std::int64_t affordable = kDemoStartingCoins;
-    ASSERT_EQ(store.Purchase(demo, {5, affordable + 1, kCoins, 1, 1}).status, WriteStatus::InsufficientBalance);
+    ASSERT_EQ(store.Purchase(demo, {5, affordable + 1, kCoins, 1, 1}).status,
+              WriteStatus::InsufficientBalance);
     EXPECT_EQ(store.Balances(demo).at(0).currencyValue, kDemoStartingCoins);
     EXPECT_TRUE(store.PurchasedEquipments(demo).empty());
 

@@ -1,13 +1,13 @@
 #pragma once
 // Shared pieces of the costume service tests: a scratch folder, credentials and a loopback client.
 #include <httplib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 namespace costume::test {
 
@@ -16,7 +16,7 @@ inline const std::string kKey = "test-secret-key";
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class ScratchDir {
-public:
+  public:
     ScratchDir() {
         static std::atomic<int> counter{0};
         path_ = std::filesystem::temp_directory_path() /
@@ -33,7 +33,7 @@ public:
 
     std::string File(const std::string& name) const { return (path_ / name).string(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -1,5 +1,3 @@
-#include "engine/core/Math.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +6,8 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "engine/core/Math.h"
 
 namespace engine {
 namespace {
@@ -49,17 +49,19 @@ testing::AssertionResult SameRotation(const Quaternion& a, const Quaternion& b, 
     }
     diff = std::sqrt(diff);
     sum = std::sqrt(sum);
-    const double angle = 4.0 * std::atan2(std::min(diff, sum), std::max(diff, sum)) * 180.0 / 3.14159265358979;
+    const double angle =
+        4.0 * std::atan2(std::min(diff, sum), std::max(diff, sum)) * 180.0 / 3.14159265358979;
     if (angle <= toleranceDeg) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "rotations differ by " << angle << " degrees: (" << a.x << ", " << a.y
-                                       << ", " << a.z << ", " << a.w << ") vs (" << b.x << ", " << b.y << ", "
-                                       << b.z << ", " << b.w << ")";
+    return testing::AssertionFailure()
+           << "rotations differ by " << angle << " degrees: (" << a.x << ", " << a.y << ", " << a.z << ", "
+           << a.w << ") vs (" << b.x << ", " << b.y << ", " << b.z << ", " << b.w << ")";
 }
 
 testing::AssertionResult NearIdentity(const Matrix4x4& m, float tol = 1e-5f) {
     const Matrix4x4 id = Matrix4x4::Identity();
     for (int i = 0; i < 16; ++i) {
-        if (std::fabs(m.m[i] - id.m[i]) > tol) return testing::AssertionFailure() << "element " << i << " is " << m.m[i];
+        if (std::fabs(m.m[i] - id.m[i]) > tol)
+            return testing::AssertionFailure() << "element " << i << " is " << m.m[i];
     }
     return testing::AssertionSuccess();
 }
@@ -71,9 +73,9 @@ TEST(Mathf, ApproximatelyIsRelativeWithAFloorOfEightSmallestFloats) {
         bool expected;
     };
     const Case cases[] = {
-        {1.0f, 1.0f + 1e-7f, true},    {1.0f, 1.00001f, false},   {1000.0f, 1000.0005f, true},
-        {1000.0f, 1000.01f, false},    {0.0f, 1e-44f, true},      {0.0f, 1e-43f, false},
-        {0.0f, 1e-7f, false},          {-5.0f, -5.0f, true},      {-1.0f, 1.0f, false},
+        {1.0f, 1.0f + 1e-7f, true}, {1.0f, 1.00001f, false}, {1000.0f, 1000.0005f, true},
+        {1000.0f, 1000.01f, false}, {0.0f, 1e-44f, true},    {0.0f, 1e-43f, false},
+        {0.0f, 1e-7f, false},       {-5.0f, -5.0f, true},    {-1.0f, 1.0f, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Mathf::Approximately(c.a, c.b), c.expected) << c.a << " vs " << c.b;
@@ -129,9 +131,9 @@ TEST(Mathf, RoundingSendsHalvesToTheEvenNeighbourAndNeverOverflows) {
         int roundToInt, floorToInt, ceilToInt;
     };
     const Case cases[] = {
-        {2.5f, 2.0f, 2, 2, 3},      {3.5f, 4.0f, 4, 3, 4},     {-2.5f, -2.0f, -2, -3, -2},
-        {0.5f, 0.0f, 0, 0, 1},      {1.5f, 2.0f, 2, 1, 2},     {2.4f, 2.0f, 2, 2, 3},
-        {2.6f, 3.0f, 3, 2, 3},      {-0.5f, -0.0f, 0, -1, 0},  {0.49999997f, 0.0f, 0, 0, 1},
+        {2.5f, 2.0f, 2, 2, 3}, {3.5f, 4.0f, 4, 3, 4},    {-2.5f, -2.0f, -2, -3, -2},
+        {0.5f, 0.0f, 0, 0, 1}, {1.5f, 2.0f, 2, 1, 2},    {2.4f, 2.0f, 2, 2, 3},
+        {2.6f, 3.0f, 3, 2, 3}, {-0.5f, -0.0f, 0, -1, 0}, {0.49999997f, 0.0f, 0, 0, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Mathf::Round(c.input), c.round) << c.input;
@@ -171,6 +173,11 @@ TEST(Mathf, SmoothDampApproachesWithoutOvershootAndHonoursMaxSpeed) {
         ASSERT_LE(value - before, 2.0f * 0.1f + 1e-4f) << "frame " << frame;
     }
 
+    // A fast incoming velocity stops at the target instead of passing it.
+    velocity = 1000.0f;
+    EXPECT_EQ(Mathf::SmoothDamp(0.0f, 10.0f, velocity, 0.3f, Mathf::Infinity, 0.1f), 10.0f);
+    EXPECT_EQ(velocity, 0.0f);
+
     // A zero step at the target must not turn the velocity into NaN.
     velocity = 0.0f;
     EXPECT_EQ(Mathf::SmoothDamp(5.0f, 5.0f, velocity, 0.3f, Mathf::Infinity, 0.0f), 5.0f);
@@ -188,8 +195,8 @@ TEST(Mathf, GammaCurveIsSrgbAndRoundTrips) {
         float linear, gamma;
     };
     const Case cases[] = {
-        {0.0f, 0.0f},       {0.001f, 0.01292f},  {0.2140411f, 0.5f},
-        {0.5f, 0.7353569f}, {1.0f, 1.0f},        {2.0f, 1.3703509f},
+        {0.0f, 0.0f},       {0.001f, 0.01292f}, {0.2140411f, 0.5f},
+        {0.5f, 0.7353569f}, {1.0f, 1.0f},       {2.0f, 1.3703509f},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(Mathf::LinearToGammaSpace(c.linear), c.gamma, 1e-5f) << c.linear;
@@ -206,17 +213,15 @@ TEST(Vector, NormalizedKeepsDirectionAndSendsTinyVectorsToZero) {
         Vector3 input, expected;
     };
     const Case cases[] = {
-        {{3, 4, 0}, {0.6f, 0.8f, 0}},
-        {{0, 0, -7}, {0, 0, -1}},
-        {{0, 0, 0}, {0, 0, 0}},
-        {{1e-6f, 0, 0}, {0, 0, 0}},
-        {{2e-5f, 0, 0}, {1, 0, 0}},
+        {{3, 4, 0}, {0.6f, 0.8f, 0}}, {{0, 0, -7}, {0, 0, -1}},   {{0, 0, 0}, {0, 0, 0}},
+        {{1e-6f, 0, 0}, {0, 0, 0}},   {{2e-5f, 0, 0}, {1, 0, 0}},
     };
     for (const Case& c : cases) {
-        EXPECT_TRUE(Near(c.input.Normalized(), c.expected)) << c.input.x << " " << c.input.y << " " << c.input.z;
+        EXPECT_TRUE(Near(c.input.Normalized(), c.expected))
+            << c.input.x << " " << c.input.y << " " << c.input.z;
     }
     EXPECT_TRUE(Near(Vector2{3, 4}.Normalized(), {0.6f, 0.8f}));
-    EXPECT_EQ(Vector2({1e-6f, 0}).Normalized(), Vector2::Zero());
+    EXPECT_EQ((Vector2{1e-6f, 0}).Normalized(), Vector2::Zero());
     EXPECT_FLOAT_EQ((Vector4{1, 1, 1, 1}).Normalized().Magnitude(), 1.0f);
     EXPECT_EQ((Vector4{0, 0, 1e-6f, 0}).Normalized(), Vector4::Zero());
 }
@@ -235,8 +240,10 @@ TEST(Vector, AnglesAreInDegreesAndSignedByHandedness) {
         {"2D counter-clockwise is positive", Vector2::SignedAngle({1, 0}, {0, 1}), 90.0f},
         {"2D clockwise is negative", Vector2::SignedAngle({1, 0}, {0, -1}), -90.0f},
         {"2D same", Vector2::SignedAngle({1, 0}, {3, 0}), 0.0f},
-        {"forward to right about up", Vector3::SignedAngle(Vector3::Forward(), Vector3::Right(), Vector3::Up()), 90.0f},
-        {"forward to left about up", Vector3::SignedAngle(Vector3::Forward(), Vector3::Left(), Vector3::Up()), -90.0f},
+        {"forward to right about up",
+         Vector3::SignedAngle(Vector3::Forward(), Vector3::Right(), Vector3::Up()), 90.0f},
+        {"forward to left about up", Vector3::SignedAngle(Vector3::Forward(), Vector3::Left(), Vector3::Up()),
+         -90.0f},
     };
     for (const Case& c : cases) EXPECT_NEAR(c.actual, c.expected, 1e-3f) << c.name;
 }
@@ -247,27 +254,27 @@ TEST(Vector, OperationsMatchTheirDefinitions) {
     EXPECT_EQ(Vector3::Cross(Vector3::Up(), Vector3::Forward()), Vector3::Right());
     EXPECT_FLOAT_EQ(Vector3::Dot({1, 2, 3}, {4, -5, 6}), 12.0f);
     EXPECT_FLOAT_EQ(Vector3::Distance({1, 1, 1}, {1, 4, 5}), 5.0f);
-    EXPECT_EQ(Vector3::Lerp({0, 0, 0}, {10, 20, 30}, 2.0f), Vector3(10, 20, 30));
-    EXPECT_EQ(Vector3::LerpUnclamped({0, 0, 0}, {10, 20, 30}, -0.5f), Vector3(-5, -10, -15));
+    EXPECT_EQ(Vector3::Lerp({0, 0, 0}, {10, 20, 30}, 2.0f), (Vector3{10, 20, 30}));
+    EXPECT_EQ(Vector3::LerpUnclamped({0, 0, 0}, {10, 20, 30}, -0.5f), (Vector3{-5, -10, -15}));
     EXPECT_TRUE(Near(Vector3::MoveTowards({0, 0, 0}, {0, 0, 10}, 4.0f), {0, 0, 4}));
-    EXPECT_EQ(Vector3::MoveTowards({0, 0, 0}, {0, 0, 10}, 40.0f), Vector3(0, 0, 10));
+    EXPECT_EQ(Vector3::MoveTowards({0, 0, 0}, {0, 0, 10}, 40.0f), (Vector3{0, 0, 10}));
     EXPECT_TRUE(Near(Vector3::ClampMagnitude({0, 30, 40}, 5.0f), {0, 3, 4}));
-    EXPECT_EQ(Vector3::ClampMagnitude({0, 3, 4}, 10.0f), Vector3(0, 3, 4));
+    EXPECT_EQ(Vector3::ClampMagnitude({0, 3, 4}, 10.0f), (Vector3{0, 3, 4}));
     EXPECT_TRUE(Near(Vector3::Project({3, 4, 5}, {0, 2, 0}), {0, 4, 0}));
     EXPECT_EQ(Vector3::Project({3, 4, 5}, Vector3::Zero()), Vector3::Zero());
     EXPECT_TRUE(Near(Vector3::ProjectOnPlane({3, 4, 5}, {0, 2, 0}), {3, 0, 5}));
-    EXPECT_EQ(Vector3::ProjectOnPlane({3, 4, 5}, Vector3::Zero()), Vector3(3, 4, 5));
+    EXPECT_EQ(Vector3::ProjectOnPlane({3, 4, 5}, Vector3::Zero()), (Vector3{3, 4, 5}));
     EXPECT_TRUE(Near(Vector3::Reflect({1, -1, 0}, Vector3::Up()), {1, 1, 0}));
-    EXPECT_EQ(Vector3::Scale({1, 2, 3}, {4, 5, 6}), Vector3(4, 10, 18));
-    EXPECT_EQ(Vector3::Min({1, 5, 3}, {4, 2, 6}), Vector3(1, 2, 3));
-    EXPECT_EQ(Vector3::Max({1, 5, 3}, {4, 2, 6}), Vector3(4, 5, 6));
-    EXPECT_EQ(-Vector3(1, -2, 3) * 2.0f / 4.0f + Vector3::One(), Vector3(0.5f, 2.0f, -0.5f));
+    EXPECT_EQ(Vector3::Scale({1, 2, 3}, {4, 5, 6}), (Vector3{4, 10, 18}));
+    EXPECT_EQ(Vector3::Min({1, 5, 3}, {4, 2, 6}), (Vector3{1, 2, 3}));
+    EXPECT_EQ(Vector3::Max({1, 5, 3}, {4, 2, 6}), (Vector3{4, 5, 6}));
+    EXPECT_EQ(-(Vector3{1, -2, 3}) * 2.0f / 4.0f + Vector3::One(), (Vector3{0.5f, 2.0f, -0.5f}));
     EXPECT_TRUE(Near(Vector2::MoveTowards({0, 0}, {3, 4}, 2.5f), {1.5f, 2.0f}));
     EXPECT_TRUE(Near(Vector2::ClampMagnitude({30, 40}, 5.0f), {3, 4}));
 
-    EXPECT_EQ(Vector2(1, 2).ToVector3(), Vector3(1, 2, 0));
-    EXPECT_EQ(Vector3(1, 2, 3).ToVector2(), Vector2(1, 2));
-    EXPECT_EQ(Vector3(1, 2, 3).ToVector4(), Vector4(1, 2, 3, 0));
+    EXPECT_EQ((Vector2{1, 2}).ToVector3(), (Vector3{1, 2, 0}));
+    EXPECT_EQ((Vector3{1, 2, 3}).ToVector2(), (Vector2{1, 2}));
+    EXPECT_EQ((Vector3{1, 2, 3}).ToVector4(), (Vector4{1, 2, 3, 0}));
 
     // == is exact; Equals tolerates rounding.
     const Vector3 a{1, 2, 3};
@@ -289,6 +296,11 @@ TEST(Vector, SmoothDampConvergesOnTheTargetWithoutPassingIt) {
         previousDistance = distance;
     }
     EXPECT_TRUE(Near(value, target, 1e-3f));
+
+    velocity = {1000, 0, 0};
+    EXPECT_EQ(Vector3::SmoothDamp(Vector3::Zero(), {10, 0, 0}, velocity, 0.3f, Mathf::Infinity, 0.1f),
+              (Vector3{10, 0, 0}));
+    EXPECT_EQ(velocity, Vector3::Zero());
 
     Vector2 value2{};
     Vector2 velocity2{};
@@ -313,7 +325,7 @@ TEST(Quaternion, RawHalfTurnQuaternionNormalisesToAboutOneSeventyNineDegreesAbou
     // EulerAngles normalises raw input itself.
     EXPECT_TRUE(Near(raw.EulerAngles(), {0, static_cast<float>(expected), 0}, 1e-3f));
     EXPECT_FLOAT_EQ(Quaternion::Normalize(raw).w, q.w);
-    EXPECT_EQ(Quaternion(0, 0, 0, 0).Normalized(), Quaternion::Identity());
+    EXPECT_EQ((Quaternion{0, 0, 0, 0}).Normalized(), Quaternion::Identity());
 }
 
 TEST(Quaternion, EulerAppliesZThenXThenY) {
@@ -336,8 +348,10 @@ TEST(Quaternion, EulerAppliesZThenXThenY) {
         {"roll 90 turns right up", Quaternion::Euler(0, 0, 90), Vector3::Right(), Vector3::Up()},
         {"roll before yaw", Quaternion::Euler(0, 90, 90), Vector3::Right(), Vector3::Up()},
         {"pitch before yaw", Quaternion::Euler(90, 90, 0), Vector3::Up(), Vector3::Right()},
-        {"angle-axis on a long axis", Quaternion::AngleAxis(180, {0, 5, 0}), Vector3::Right(), Vector3::Left()},
-        {"zero axis is identity", Quaternion::AngleAxis(45, Vector3::Zero()), Vector3::Right(), Vector3::Right()},
+        {"angle-axis on a long axis", Quaternion::AngleAxis(180, {0, 5, 0}), Vector3::Right(),
+         Vector3::Left()},
+        {"zero axis is identity", Quaternion::AngleAxis(45, Vector3::Zero()), Vector3::Right(),
+         Vector3::Right()},
     };
     for (const Case& c : cases) EXPECT_TRUE(Near(c.rotation * c.input, c.expected)) << c.name;
 }
@@ -347,12 +361,22 @@ TEST(Quaternion, EulerAnglesRoundTripIntoZeroTo360IncludingGimbalLock) {
         Vector3 input, expected;
     };
     const Case cases[] = {
-        {{0, 0, 0}, {0, 0, 0}},          {{10, 20, 30}, {10, 20, 30}},     {{-30, 0, 0}, {330, 0, 0}},
-        {{45, 300, 200}, {45, 300, 200}}, {{0, -90, 0}, {0, 270, 0}},      {{90, 0, 0}, {90, 0, 0}},
-        {{90, 30, 0}, {90, 30, 0}},       {{-90, 45, 0}, {270, 45, 0}},    {{270, 45, 0}, {270, 45, 0}},
+        {{0, 0, 0}, {0, 0, 0}},
+        {{10, 20, 30}, {10, 20, 30}},
+        {{-30, 0, 0}, {330, 0, 0}},
+        {{45, 300, 200}, {45, 300, 200}},
+        {{0, -90, 0}, {0, 270, 0}},
+        {{90, 0, 0}, {90, 0, 0}},
+        {{90, 30, 0}, {90, 30, 0}},
+        {{-90, 45, 0}, {270, 45, 0}},
+        {{270, 45, 0}, {270, 45, 0}},
         // At x = 90 the z turn is the same as a y turn the other way.
-        {{90, 0, 30}, {90, 330, 0}},      {{-90, 0, 30}, {270, 30, 0}},    {{0, 360, 0}, {0, 0, 0}},
+        {{90, 0, 30}, {90, 330, 0}},
+        {{-90, 0, 30}, {270, 30, 0}},
+        {{0, 360, 0}, {0, 0, 0}},
         {{1e-4f, 0, 0}, {1e-4f, 0, 0}},
+        {{89.5f, 30, 10}, {89.5f, 30, 10}},
+        {{-88, 200, 300}, {272, 200, 300}},
     };
     for (const Case& c : cases) {
         const Vector3 e = Quaternion::Euler(c.input).EulerAngles();
@@ -393,7 +417,8 @@ TEST(Quaternion, LookRotationFacesForwardWithUpKeptUp) {
         EXPECT_NEAR(Vector3::Dot(q * Vector3::Right(), Vector3::Up()), 0.0f, 1e-5f);
     }
     // Custom up: looking forward with the world's right as up rolls the view.
-    EXPECT_TRUE(Near(Quaternion::LookRotation(Vector3::Forward(), Vector3::Right()) * Vector3::Up(), Vector3::Right()));
+    EXPECT_TRUE(Near(Quaternion::LookRotation(Vector3::Forward(), Vector3::Right()) * Vector3::Up(),
+                     Vector3::Right()));
     // Forward parallel to up still faces forward.
     EXPECT_TRUE(Near(Quaternion::LookRotation(Vector3::Up()) * Vector3::Forward(), Vector3::Up()));
     EXPECT_TRUE(Near(Quaternion::LookRotation({0, -3, 0}) * Vector3::Forward(), Vector3::Down()));
@@ -401,7 +426,8 @@ TEST(Quaternion, LookRotationFacesForwardWithUpKeptUp) {
 
 TEST(Quaternion, RotationsPreserveLengthAndUndoWithInverse) {
     const Quaternion rotations[] = {Quaternion::Euler(10, 20, 30), Quaternion::Euler(-80, 170, 5),
-                                    Quaternion::AngleAxis(33, {1, 1, 1}), Quaternion::LookRotation({3, -1, 2})};
+                                    Quaternion::AngleAxis(33, {1, 1, 1}),
+                                    Quaternion::LookRotation({3, -1, 2})};
     const Vector3 points[] = {{1, 2, 3}, {-4, 0, 0.5f}, {100, -50, 25}};
     for (const Quaternion& q : rotations) {
         EXPECT_TRUE(Equals(q * Quaternion::Inverse(q), Quaternion::Identity(), 1e-6f));
@@ -440,7 +466,8 @@ TEST(Quaternion, InterpolationTakesTheShortWayAndRespectsLimits) {
         {"slerp midpoint", Quaternion::Slerp(a, b, 0.5f), Quaternion::Euler(0, 45, 0)},
         {"slerp quarter", Quaternion::Slerp(a, b, 0.25f), Quaternion::Euler(0, 22.5f, 0)},
         {"slerp clamps t", Quaternion::Slerp(a, b, 2.0f), b},
-        {"slerp unclamped extrapolates", Quaternion::SlerpUnclamped(a, b, 2.0f), Quaternion::Euler(0, 180, 0)},
+        {"slerp unclamped extrapolates", Quaternion::SlerpUnclamped(a, b, 2.0f),
+         Quaternion::Euler(0, 180, 0)},
         {"slerp short way from negated end", Quaternion::Slerp(a, negB, 0.5f), Quaternion::Euler(0, 45, 0)},
         {"slerp of close rotations", Quaternion::Slerp(a, Quaternion::Euler(0, 10, 0), 0.5f),
          Quaternion::Euler(0, 5, 0)},
@@ -459,7 +486,9 @@ TEST(Quaternion, InterpolationTakesTheShortWayAndRespectsLimits) {
         EXPECT_NEAR(Quaternion::Dot(c.actual, c.actual), 1.0f, 1e-5f) << c.name << " is not unit length";
     }
 
-    const Vector3 pairs[][2] = {{{0, 0, 1}, {0, 0, -1}}, {{1, 0, 0}, {-1, 0, 0}}, {{1, 2, 3}, {-3, 1, 0.5f}},
+    const Vector3 pairs[][2] = {{{0, 0, 1}, {0, 0, -1}},
+                                {{1, 0, 0}, {-1, 0, 0}},
+                                {{1, 2, 3}, {-3, 1, 0.5f}},
                                 {{0, 1, 0}, {0, -1, 0.0001f}}};
     for (const auto& pair : pairs) {
         const Quaternion q = Quaternion::FromToRotation(pair[0], pair[1]);
@@ -475,10 +504,8 @@ TEST(Color, Color32ConversionClampsAndRoundsToNearestStep) {
         Color32 expected;
     };
     const Case cases[] = {
-        {{1, 0.5f, 0, 1}, {255, 128, 0, 255}},
-        {{0.2f, 0.4f, 0.6f, 0.8f}, {51, 102, 153, 204}},
-        {{1.5f, -0.2f, 0.001f, 0}, {255, 0, 0, 0}},
-        {Color::Clear(), {0, 0, 0, 0}},
+        {{1, 0.5f, 0, 1}, {255, 128, 0, 255}},      {{0.2f, 0.4f, 0.6f, 0.8f}, {51, 102, 153, 204}},
+        {{1.5f, -0.2f, 0.001f, 0}, {255, 0, 0, 0}}, {Color::Clear(), {0, 0, 0, 0}},
         {Color::White(), {255, 255, 255, 255}},
     };
     for (const Case& c : cases) EXPECT_EQ(c.color.ToColor32(), c.expected) << c.color.r << " " << c.color.g;
@@ -497,10 +524,14 @@ TEST(Color, HsvConvertsBothWays) {
         Color rgb;
     };
     const Case cases[] = {
-        {0.0f, 1.0f, 1.0f, Color::Red()},          {1.0f / 3.0f, 1.0f, 1.0f, Color::Green()},
-        {2.0f / 3.0f, 1.0f, 1.0f, Color::Blue()},  {0.5f, 0.5f, 1.0f, {0.5f, 1.0f, 1.0f, 1}},
-        {1.0f / 12.0f, 1.0f, 1.0f, {1, 0.5f, 0, 1}}, {0.0f, 0.0f, 0.3f, {0.3f, 0.3f, 0.3f, 1}},
-        {5.0f / 6.0f, 1.0f, 0.5f, {0.5f, 0, 0.5f, 1}}, {0.0f, 0.0f, 0.0f, Color::Black()},
+        {0.0f, 1.0f, 1.0f, Color::Red()},
+        {1.0f / 3.0f, 1.0f, 1.0f, Color::Green()},
+        {2.0f / 3.0f, 1.0f, 1.0f, Color::Blue()},
+        {0.5f, 0.5f, 1.0f, {0.5f, 1.0f, 1.0f, 1}},
+        {1.0f / 12.0f, 1.0f, 1.0f, {1, 0.5f, 0, 1}},
+        {0.0f, 0.0f, 0.3f, {0.3f, 0.3f, 0.3f, 1}},
+        {5.0f / 6.0f, 1.0f, 0.5f, {0.5f, 0, 0.5f, 1}},
+        {0.0f, 0.0f, 0.0f, Color::Black()},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(Near(Color::HSVToRGB(c.h, c.s, c.v), c.rgb)) << c.h << " " << c.s << " " << c.v;
@@ -542,17 +573,25 @@ TEST(Matrix4x4, TrsScalesThenRotatesThenMovesAndInvertsBack) {
     EXPECT_EQ(m.m[14], 3.0f);
     EXPECT_EQ(m(0, 3), 1.0f);
     EXPECT_EQ(m.GetPosition(), position);
-    EXPECT_EQ(m.GetRow(3), Vector4(0, 0, 0, 1));
+    EXPECT_EQ(m.GetRow(3), (Vector4{0, 0, 0, 1}));
 
     EXPECT_TRUE(Near(m.MultiplyPoint3x4({1, 0, 0}), {1, 2, 1}));
     EXPECT_TRUE(Near(m.MultiplyPoint({1, 0, 0}), {1, 2, 1}));
     EXPECT_TRUE(Near(m.MultiplyVector({1, 0, 0}), {0, 0, -2}));
-    const Matrix4x4 composed = Matrix4x4::Translate(position) * Matrix4x4::Rotate(rotation) * Matrix4x4::Scale(scale);
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(composed.m[i], m.m[i], 1e-6f) << i;
     EXPECT_TRUE(SameRotation(m.Rotation(), rotation));
 
-    const Matrix4x4 cases[] = {m, Matrix4x4::TRS({-5, 0.5f, 100}, Quaternion::Euler(33, -120, 71), {0.5f, 3, 1.25f}),
-                               Matrix4x4::Perspective(60, 16.0f / 9.0f, 0.3f, 1000)};
+    const Vector3 p2{-5, 0.5f, 100};
+    const Quaternion r2 = Quaternion::Euler(33, -120, 71);
+    const Vector3 s2{0.5f, 3, 1.25f};
+    const Matrix4x4 general = Matrix4x4::TRS(p2, r2, s2);
+    const Matrix4x4 composed = Matrix4x4::Translate(p2) * Matrix4x4::Rotate(r2) * Matrix4x4::Scale(s2);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(composed.m[i], general.m[i], 1e-5f) << i;
+    const Vector3 v{1, -2, 0.5f};
+    EXPECT_TRUE(Near(general.MultiplyVector(v), r2 * Vector3::Scale(s2, v)));
+    EXPECT_TRUE(Near(general.MultiplyPoint3x4(v), r2 * Vector3::Scale(s2, v) + p2, 1e-4f));
+    EXPECT_TRUE(SameRotation(general.Rotation(), r2));
+
+    const Matrix4x4 cases[] = {m, general, Matrix4x4::Perspective(60, 16.0f / 9.0f, 0.3f, 1000)};
     for (const Matrix4x4& c : cases) {
         const Matrix4x4 inverse = c.Inverse();
         EXPECT_TRUE(NearIdentity(c * inverse, 1e-4f));
@@ -594,14 +633,14 @@ TEST(Matrix4x4, PerspectiveTransposeDeterminantAndSingularInverse) {
 TEST(Geometry, RayAndPlaneIntersect) {
     const Ray ray({0, 5, 0}, {0, -10, 0});
     EXPECT_EQ(ray.direction, Vector3::Down());
-    EXPECT_EQ(ray.GetPoint(2), Vector3(0, 3, 0));
+    EXPECT_EQ(ray.GetPoint(2), (Vector3{0, 3, 0}));
 
     const Plane ground(Vector3::Up() * 3.0f, Vector3::Zero());
     EXPECT_EQ(ground.normal, Vector3::Up());
     EXPECT_FLOAT_EQ(ground.GetDistanceToPoint({4, -2, 1}), -2.0f);
     EXPECT_TRUE(ground.GetSide({0, 1, 0}));
     EXPECT_FALSE(ground.GetSide({0, -1, 0}));
-    EXPECT_EQ(ground.ClosestPointOnPlane({4, 7, 1}), Vector3(4, 0, 1));
+    EXPECT_EQ(ground.ClosestPointOnPlane({4, 7, 1}), (Vector3{4, 0, 1}));
 
     float enter = -1;
     EXPECT_TRUE(ground.Raycast(ray, enter));
@@ -618,7 +657,7 @@ TEST(Geometry, RayAndPlaneIntersect) {
 
 TEST(Geometry, RectContainsItsMinimumEdgesButNotItsMaximumEdges) {
     const Rect r{10, 20, 100, 50};
-    EXPECT_EQ(r.Center(), Vector2(60, 45));
+    EXPECT_EQ(r.Center(), (Vector2{60, 45}));
     EXPECT_EQ(r.XMax(), 110.0f);
     EXPECT_EQ(r.YMax(), 70.0f);
     EXPECT_EQ(Rect::MinMaxRect(10, 20, 110, 70), r);
@@ -626,8 +665,8 @@ TEST(Geometry, RectContainsItsMinimumEdgesButNotItsMaximumEdges) {
         Vector2 point;
         bool inside;
     };
-    const Case cases[] = {{{10, 20}, true},  {{60, 45}, true},   {{110, 45}, false}, {{60, 70}, false},
-                          {{9.9f, 45}, false}, {{109.9f, 69.9f}, true}};
+    const Case cases[] = {{{10, 20}, true},  {{60, 45}, true},    {{110, 45}, false},
+                          {{60, 70}, false}, {{9.9f, 45}, false}, {{109.9f, 69.9f}, true}};
     for (const Case& c : cases) EXPECT_EQ(r.Contains(c.point), c.inside) << c.point.x << " " << c.point.y;
     EXPECT_TRUE(r.Overlaps({100, 60, 20, 20}));
     EXPECT_FALSE(r.Overlaps({110, 20, 5, 5}));
@@ -638,14 +677,14 @@ TEST(Geometry, BoundsGrowAndIntersectRays) {
     EXPECT_TRUE(b.Contains({1, 1, 1}));
     EXPECT_FALSE(b.Contains({1.01f, 0, 0}));
     b.Encapsulate(Vector3{3, 0, 0});
-    EXPECT_EQ(b.Min(), Vector3(-1, -1, -1));
-    EXPECT_EQ(b.Max(), Vector3(3, 1, 1));
+    EXPECT_EQ(b.Min(), (Vector3{-1, -1, -1}));
+    EXPECT_EQ(b.Max(), (Vector3{3, 1, 1}));
     b.Encapsulate(Bounds::FromCenterSize({0, 5, 0}, {2, 2, 2}));
-    EXPECT_EQ(b.Max(), Vector3(3, 6, 1));
-    EXPECT_EQ(b.Size(), Vector3(4, 7, 2));
+    EXPECT_EQ(b.Max(), (Vector3{3, 6, 1}));
+    EXPECT_EQ(b.Size(), (Vector3{4, 7, 2}));
     EXPECT_TRUE(b.Intersects(Bounds{{3.5f, 0, 0}, {0.5f, 0.5f, 0.5f}}));
     EXPECT_FALSE(b.Intersects(Bounds{{5, 0, 0}, {0.5f, 0.5f, 0.5f}}));
-    EXPECT_EQ(b.ClosestPoint({10, 0, 0}), Vector3(3, 0, 0));
+    EXPECT_EQ(b.ClosestPoint({10, 0, 0}), (Vector3{3, 0, 0}));
 
     const Bounds box{{0, 0, 10}, {1, 1, 1}};
     struct Case {
@@ -666,7 +705,9 @@ TEST(Geometry, BoundsGrowAndIntersectRays) {
     for (const Case& c : cases) {
         float distance = 123.0f;
         EXPECT_EQ(box.IntersectRay(c.ray, distance), c.hit) << c.name;
-        if (c.hit) EXPECT_NEAR(distance, c.distance, 1e-4f) << c.name;
+        if (c.hit) {
+            EXPECT_NEAR(distance, c.distance, 1e-4f) << c.name;
+        }
         EXPECT_EQ(box.IntersectRay(c.ray), c.hit) << c.name;
     }
 }

@@ -1,12 +1,11 @@
-#include "engine/data/EnvFile.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
+#include "engine/data/EnvFile.h"
 
 namespace engine::data {
 namespace {
@@ -26,7 +25,9 @@ TEST(EnvFile, LinesFollowTheKeyValueRules) {
         {"no equals sign\nA=1\njust text", {{"A", "1"}}},
         {"EMPTY=\nBLANK=   ", {{"EMPTY", ""}, {"BLANK", ""}}},
         {"=orphan", {{"", "orphan"}}},
-        {"\xEF\xBB\xBF" "A=1", {{"A", "1"}}},
+        {"\xEF\xBB\xBF"
+         "A=1",
+         {{"A", "1"}}},
         {"LAST=no newline", {{"LAST", "no newline"}}},
         {"", {}},
     };
@@ -43,8 +44,8 @@ TEST(EnvFile, MissingFileGivesNoEntriesAndSaysSo) {
 }
 
 TEST(EnvFile, ExistingFileIsReadWithTheSameRules) {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("companion-envfile-test-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("companion-envfile-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const auto path = folder / ".env";
     std::ofstream(path) << "PLAY_API_KEY = k=v \n# note\nUSER_TOKEN=t\n";

@@ -1,9 +1,9 @@
-#include "engine/data/Json.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+
+#include "engine/data/Json.h"
 
 namespace engine::data {
 namespace {
@@ -12,7 +12,9 @@ bool IsAscii(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-std::string Nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+std::string Nested(size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
 
 TEST(ParseJson, HundredThousandOpeningBracketsAreACleanError) {
     const JsonParseResult result = ParseJson(std::string(100000, '['));
@@ -66,10 +68,10 @@ TEST(ParseJson, InvalidUtf8IsAnErrorWhoseMessageStaysAscii) {
 
 TEST(ParseJson, ErrorsGiveThePositionButNeverQuoteTheText) {
     const std::string cases[] = {
-        R"({"user_token":"s3cr3t-token)",   // unterminated string
-        R"({"api_key": s3cr3t-token})",     // invalid literal
+        R"({"user_token":"s3cr3t-token)",     // unterminated string
+        R"({"api_key": s3cr3t-token})",       // invalid literal
         R"({"api_key":"s3cr3t-token" "x"})",  // missing comma
-        R"({"s3cr3t-token\q":1})",          // bad escape in a key
+        R"({"s3cr3t-token\q":1})",            // bad escape in a key
     };
     for (const std::string& text : cases) {
         const JsonParseResult result = ParseJson(text);

@@ -1,11 +1,11 @@
-#include "engine/data/Record.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/data/Record.h"
 
 namespace engine::data {
 namespace {
@@ -20,7 +20,7 @@ struct EquippedItem {
 
 // Records nested in classes, one of them with a constructor, as the host-bridge records are.
 class EventLog {
-public:
+  public:
     struct NavigationData {
         std::string event_name;
         std::string source;
@@ -44,7 +44,7 @@ public:
 };
 
 class InfoFromReact {
-public:
+  public:
     struct JsonObject {
         std::optional<std::string> message_type;
         std::optional<std::string> target;
@@ -83,6 +83,17 @@ struct Floats {
     ENGINE_FIELDS(a, b, c, d)
 };
 
+struct Placement {
+    Vector3 position{1, 2, 3};
+    Quaternion rotation;
+    Vector2 offset;
+    Vector4 extra;
+    Color tint = Color::White();
+    Color32 mark;
+    Rect area;
+    ENGINE_FIELDS(position, rotation, offset, extra, tint, mark, area)
+};
+
 struct WithSecret {
     std::string host = "h";
     Secret key;
@@ -112,7 +123,8 @@ TEST(RecordJson, AbsentTextsAreWrittenAsEmptyTexts) {
     EventLog event;
     event.eventName = "tap";
     event.target = "";
-    EXPECT_EQ(WriteJson(event), R"({"eventName":"tap","message":"","target":"","value":"","eventDetail":""})");
+    EXPECT_EQ(WriteJson(event),
+              R"({"eventName":"tap","message":"","target":"","value":"","eventDetail":""})");
 }
 
 TEST(RecordJson, MissingOrNullTextsReadAsAbsentAndOtherTextsAsPresent) {
@@ -129,8 +141,8 @@ TEST(RecordJson, MissingOrNullTextsReadAsAbsentAndOtherTextsAsPresent) {
 }
 
 TEST(RecordJson, UnknownMembersAreIgnoredAndMissingOnesKeepTheirDefaults) {
-    const auto read = ReadJson<Sample>(
-        R"({"extra":{"deep":[1,2,{"x":null}]},"count":3,"item":{"b":1,"c":2},"zzz":"x"})");
+    const auto read =
+        ReadJson<Sample>(R"({"extra":{"deep":[1,2,{"x":null}]},"count":3,"item":{"b":1,"c":2},"zzz":"x"})");
     ASSERT_TRUE(read.ok()) << read.error;
     EXPECT_EQ(read.value.count, 3);
     EXPECT_EQ(read.value.item.a, 5);  // a nested record keeps the defaults of members the text lacks
@@ -173,8 +185,8 @@ TEST(RecordJson, MembersOfTheWrongTypeKeepTheirDefaults) {
 }
 
 TEST(RecordJson, NumbersReadIntoAnyFittingNumericMember) {
-    const auto read =
-        ReadJson<Sample>(R"({"count":-2147483648,"big":9007199254740993,"small":255,"ratio":2,"precise":-1})");
+    const auto read = ReadJson<Sample>(
+        R"({"count":-2147483648,"big":9007199254740993,"small":255,"ratio":2,"precise":-1})");
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(read.value.count, INT32_MIN);
     EXPECT_EQ(read.value.big, 9007199254740993);
@@ -237,6 +249,28 @@ TEST(RecordJson, FloatsAreWrittenInTheirShortestForm) {
     EXPECT_EQ(WriteJson(Floats{}), R"({"a":0.1,"b":1.0,"c":-2.5e-08,"d":16777216.0})");
 }
 
+TEST(RecordJson, MathTypesAreObjectsOfTheirComponents) {
+    Placement placement;
+    placement.rotation = {0, 0.7071068f, 0, 0.7071068f};
+    placement.mark = {255, 128, 0, 255};
+    placement.area = {0, 0.5f, 100, 50};
+    EXPECT_EQ(
+        WriteJson(placement),
+        R"({"position":{"x":1.0,"y":2.0,"z":3.0},"rotation":{"x":0.0,"y":0.7071068,"z":0.0,"w":0.7071068},)"
+        R"("offset":{"x":0.0,"y":0.0},"extra":{"x":0.0,"y":0.0,"z":0.0,"w":0.0},)"
+        R"("tint":{"r":1.0,"g":1.0,"b":1.0,"a":1.0},"mark":{"r":255,"g":128,"b":0,"a":255},)"
+        R"("area":{"x":0.0,"y":0.5,"width":100.0,"height":50.0}})");
+
+    const auto read = ReadJson<Placement>(
+        R"({"position":{"y":-4.5},"rotation":[0,0,0,1],"tint":{"a":0},"mark":{"r":300,"g":7},"offset":{"x":"1"}})");
+    ASSERT_TRUE(read.ok()) << read.error;
+    EXPECT_EQ(read.value.position, (Vector3{1, -4.5f, 3}));
+    EXPECT_EQ(read.value.rotation.w, 1.0f);
+    EXPECT_EQ(read.value.tint, (Color{1, 1, 1, 0}));
+    EXPECT_EQ(read.value.mark, (Color32{0, 7, 0, 255}));  // 300 does not fit a byte
+    EXPECT_EQ(read.value.offset, Vector2{});
+}
+
 TEST(RecordJson, ParseErrorsGiveAMessageAndDefaultValues) {
     for (const char* text : {"", "{", R"({"count":3,})", "[1,2]", "\"text\"", "42", "null"}) {
         const auto read = ReadJson<Sample>(text);
@@ -269,8 +303,9 @@ TEST(RecordJson, JsonValueHelpersWorkOnPlainAndOrderedDocuments) {
     Json document = Json::object();
     document["items"] = ToJsonValue(std::vector<EquippedItem>{item});
     document["ok"] = true;
-    EXPECT_EQ(DumpJson(document),
-              R"({"items":[{"character_id":1,"equipment_id":8,"equipment_type_id":0,"equipment_part_id":0}],"ok":true})");
+    EXPECT_EQ(
+        DumpJson(document),
+        R"({"items":[{"character_id":1,"equipment_id":8,"equipment_type_id":0,"equipment_part_id":0}],"ok":true})");
 
     std::vector<EquippedItem> back;
     EXPECT_TRUE(FromJsonValue(document["items"], back));

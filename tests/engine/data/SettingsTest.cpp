@@ -1,15 +1,13 @@
-#include "engine/data/Settings.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 
-#include <unistd.h>
-
 #include "engine/data/Record.h"
+#include "engine/data/Settings.h"
 #include "engine/log/Log.h"
 
 namespace engine {
@@ -25,7 +23,7 @@ Settings::Environment FakeEnvironment(Variables variables) {
 }
 
 class SettingsFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder_ = std::filesystem::temp_directory_path() /
                   ("companion-settings-test-" + std::to_string(::getpid()) + "-" +
@@ -90,11 +88,11 @@ TEST(Settings, EnvironmentNamesAreUpperSnakeCaseWithAPrefix) {
 TEST_F(SettingsFile, EnvironmentOverridesTheFileWhichOverridesTheDefaults) {
     const auto path = Write(R"({"costumeServiceBaseUrl":"http://file:1","voiceServiceHost":"voice.file",
                                 "voiceConfigId":"cfg-file","unknown":1})");
-    const Settings settings = Settings::Load(
-        path, FakeEnvironment({{"COMPANION_COSTUME_SERVICE_BASE_URL", "http://env:2/"},
-                               {"COMPANION_VOICE_CONFIG_ID", ""},  // empty: ignored
-                               {"COMPANION_VOICE_API_KEY", "env-key"},
-                               {"COMPANION_DATA_FOLDER", "/env/data"}}));
+    const Settings settings =
+        Settings::Load(path, FakeEnvironment({{"COMPANION_COSTUME_SERVICE_BASE_URL", "http://env:2/"},
+                                              {"COMPANION_VOICE_CONFIG_ID", ""},  // empty: ignored
+                                              {"COMPANION_VOICE_API_KEY", "env-key"},
+                                              {"COMPANION_DATA_FOLDER", "/env/data"}}));
     EXPECT_EQ(settings.costumeServiceBaseUrl, "http://env:2");  // trailing slash dropped
     EXPECT_EQ(settings.voiceServiceHost, "voice.file");
     EXPECT_EQ(settings.voiceConfigId, "cfg-file");
@@ -136,7 +134,8 @@ TEST_F(SettingsFile, MissingFileIsAWarningAndTheEnvironmentStillApplies) {
 }
 
 TEST_F(SettingsFile, MembersOfTheWrongTypeKeepTheirDefaults) {
-    const auto path = Write(R"({"costumeServiceBaseUrl":8787,"webMailPage":null,"hostBridgeClass":"com.x.Y"})");
+    const auto path =
+        Write(R"({"costumeServiceBaseUrl":8787,"webMailPage":null,"hostBridgeClass":"com.x.Y"})");
     const Settings settings = Settings::Load(path, FakeEnvironment({}));
     EXPECT_EQ(settings.costumeServiceBaseUrl, "http://127.0.0.1:8787");
     EXPECT_EQ(settings.webMailPage, Settings{}.webMailPage);

@@ -1,0 +1,3 @@
+#include "module/bridge/InfoFromReact.h"
+
+ENGINE_REGISTER_COMPONENT(InfoFromReact)
