@@ -19,6 +19,8 @@ std::string_view BaseName(std::string_view path) {
 }
 }  // namespace
 
+Scene* SceneOperation::scene() const { return scene_.get(); }
+
 SceneManager::SceneManager(World& world) : world_(world) {}
 
 SceneManager::~SceneManager() = default;

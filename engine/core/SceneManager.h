@@ -34,7 +34,7 @@ public:
     bool succeeded() const { return succeeded_; }
     float progress() const { return done_ ? 1.0f : progress_; }
     const std::string& error() const { return error_; }
-    Scene* scene() const { return scene_.get(); }
+    Scene* scene() const;
     int priority = 0;
 
 private:

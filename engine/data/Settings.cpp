@@ -151,13 +151,13 @@ std::filesystem::path Settings::EmbeddedContentFolder() const {
 
 std::string Settings::ContentStorageBase() const {
     std::string base = contentStorageBase;
-    if (base.empty()) base = "file://" + EmbeddedContentFolder().generic_string();
+    if (base.empty()) base = "file://" + (EmbeddedContentFolder() / "storage").generic_string();
     StripTrailingSlashes(base);
     return base;
 }
 
 std::filesystem::path Settings::ReadOnlyAssetFolder() const {
-    return readOnlyAssetFolder.empty() ? EmbeddedContentFolder() : readOnlyAssetFolder;
+    return readOnlyAssetFolder.empty() ? EmbeddedContentFolder() / "app" : readOnlyAssetFolder;
 }
 
 std::filesystem::path Settings::EnvFilePath() const {

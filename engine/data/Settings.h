@@ -19,9 +19,10 @@ struct Settings {
     // Base URLs are scheme and host without a trailing slash; Load strips one.
     std::string costumeServiceBaseUrl = "http://127.0.0.1:8787";
     std::string feedbackBaseUrl = "http://127.0.0.1:8787";
-    // Empty: the embedded content folder, as a file:// URL (see ContentStorageBase()).
+    // Empty: the embedded content's "storage" folder, as a file:// URL (see ContentStorageBase()).
     std::string contentStorageBase;
     // Empty: the folder the build embedded (COMPANION_CONTENT_DIR), else "content" in the working folder.
+    // It holds "storage" (laid out as the content storage serves it) and "app" (the read-only asset folder).
     std::filesystem::path embeddedContentFolder;
     // Host (and port) of the voice AI service; loopback so that nothing leaves the machine unconfigured.
     std::string voiceServiceHost = "127.0.0.1:8790";
@@ -37,7 +38,7 @@ struct Settings {
     // Writable folders; the defaults follow the XDG base directories.
     std::filesystem::path dataFolder = DefaultDataFolder(SystemEnvironment);
     std::filesystem::path cacheFolder = DefaultCacheFolder(SystemEnvironment);
-    // Files shipped with the app (the ".env" file among them). Empty: the embedded content folder.
+    // Files shipped with the app (built-in scenes, the ".env" file). Empty: the embedded "app" folder.
     std::filesystem::path readOnlyAssetFolder;
 
     ENGINE_FIELDS(costumeServiceBaseUrl, feedbackBaseUrl, contentStorageBase, embeddedContentFolder,

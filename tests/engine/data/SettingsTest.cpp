@@ -48,8 +48,8 @@ TEST(Settings, DefaultsPointAtLoopbackAndTheEmbeddedContent) {
     EXPECT_TRUE(settings.voiceApiKey.Empty());
     const std::filesystem::path embedded = settings.EmbeddedContentFolder();
     EXPECT_TRUE(embedded.is_absolute());
-    EXPECT_EQ(settings.ContentStorageBase(), "file://" + embedded.generic_string());
-    EXPECT_EQ(settings.EnvFilePath(), embedded / ".env");
+    EXPECT_EQ(settings.ContentStorageBase(), "file://" + (embedded / "storage").generic_string());
+    EXPECT_EQ(settings.EnvFilePath(), embedded / "app" / ".env");
     EXPECT_EQ(settings.dataFolder, "/home/u/.local/share/companion");
     EXPECT_EQ(settings.cacheFolder, "/home/u/.cache/companion");
 }
@@ -159,9 +159,9 @@ TEST_F(SettingsFile, SecretsAreNeverLoggedNorWrittenBackOut) {
 
 TEST(Settings, ContentStorageBaseIsTheSettingOrAFileUrlOfTheEmbeddedFolder) {
     Settings settings;
-    settings.embeddedContentFolder = "/opt/companion/content/";
-    EXPECT_EQ(settings.ContentStorageBase(), "file:///opt/companion/content");
-    EXPECT_EQ(settings.ReadOnlyAssetFolder(), "/opt/companion/content/");
+    settings.embeddedContentFolder = "/opt/companion/content";
+    EXPECT_EQ(settings.ContentStorageBase(), "file:///opt/companion/content/storage");
+    EXPECT_EQ(settings.ReadOnlyAssetFolder(), "/opt/companion/content/app");
     settings.readOnlyAssetFolder = "/opt/assets";
     EXPECT_EQ(settings.EnvFilePath(), "/opt/assets/.env");
     settings.contentStorageBase = "https://storage.example.com/";

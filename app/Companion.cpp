@@ -1,0 +1,109 @@
+#include "app/Companion.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "engine/content/ContentCatalogue.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/World.h"
+#include "engine/data/SceneData.h"
+#include "engine/platform/HostBridge.h"
+#include "engine/render/AssetLoaders.h"
+
+namespace companion {
+
+namespace fs = std::filesystem;
+
+struct Companion::Impl {
+    std::unique_ptr<engine::World> world;
+    std::vector<std::shared_ptr<engine::SceneDocument>> builtInScenes;
+    std::shared_ptr<engine::LogSink> logSink;
+};
+
+namespace {
+
+// The app's read-only asset folder ships the built-in scenes as scene data under "scenes/".
+void RegisterBuiltInScenes(engine::World& world, const fs::path& assetFolder,
+                           std::vector<std::shared_ptr<engine::SceneDocument>>& keep) {
+    const fs::path folder = assetFolder / "scenes";
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        engine::Log::Warning("No built-in scenes in " + folder.string());
+        return;
+    }
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        std::string error;
+        auto doc = engine::SceneDocument::ParseFile(file.string(), error);
+        if (!doc) {
+            engine::Log::Error("Built-in scene skipped: " + error);
+            continue;
+        }
+        const std::string relative = "scenes/" + file.filename().string();
+        world.sceneManager().RegisterBuiltInScene(doc->sceneName(), relative, doc->Builder(world));
+        keep.push_back(std::move(doc));
+    }
+}
+
+}  // namespace
+
+Companion::Companion(CompanionOptions options) : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
+    engine::Settings::SetCurrent(options_.settings);
+    const engine::Settings& s = options_.settings;
+    s.EnsureFolders();
+
+    engine::Application::SetPlatform(options_.platform);
+    engine::Application::SetPersistentDataPath(s.dataFolder.string());
+    engine::Application::SetStreamingAssetsPath(s.ReadOnlyAssetFolder().string());
+    engine::HostBridge::SetClassName(s.hostBridgeClass);
+
+    std::unique_ptr<engine::Clock> clock;
+    if (options_.realTime) {
+        clock = std::make_unique<engine::SteadyClock>();
+    } else {
+        clock = std::make_unique<engine::ManualClock>(options_.fixedDelta);
+    }
+    impl_->world = std::make_unique<engine::World>(std::move(clock));
+    auto& content = impl_->world->Service<engine::ContentCatalogue>();
+    content.SetCacheFolder(s.cacheFolder);
+    content.RegisterLoader("material", engine::LoadMaterialAsset);
+    content.RegisterLoader("texture", engine::LoadTextureAsset);
+    RegisterBuiltInScenes(*impl_->world, s.ReadOnlyAssetFolder(), impl_->builtInScenes);
+    if (!options_.firstScene.empty()) impl_->world->sceneManager().LoadScene(options_.firstScene);
+}
+
+Companion::~Companion() {
+    impl_->world.reset();
+    if (impl_->logSink) engine::Log::RemoveSink(impl_->logSink);
+    engine::HostBridge::SetEventCallback(nullptr);
+}
+
+void Companion::Send(std::string object, std::string method, std::string text) {
+    impl_->world->PostHostMessage(std::move(object), std::move(method), std::move(text));
+}
+
+void Companion::SetEventCallback(std::function<void(std::string_view)> callback) {
+    engine::HostBridge::SetEventCallback(std::move(callback));
+}
+
+void Companion::SetLogCallback(std::function<void(engine::LogLevel, std::string_view)> callback) {
+    if (impl_->logSink) {
+        engine::Log::RemoveSink(impl_->logSink);
+        impl_->logSink.reset();
+    }
+    if (!callback) return;
+    impl_->logSink = std::make_shared<engine::CallbackLogSink>(
+        [cb = std::move(callback)](const engine::LogLine& line) { cb(line.level, line.text); });
+    engine::Log::AddSink(impl_->logSink);
+}
+
+void Companion::Tick() { impl_->world->Tick(); }
+
+engine::World& Companion::world() { return *impl_->world; }
+
+}  // namespace companion

@@ -1,0 +1,140 @@
+#include "app/player/PlayerTransport.h"
+
+#include <cmath>
+#include <optional>
+#include <utility>
+
+#include "engine/core/Math.h"
+#include "engine/data/Json.h"
+#include "engine/input/KeyCode.h"
+#include "engine/input/ScriptedInput.h"
+#include "engine/log/Log.h"
+
+namespace companion {
+
+namespace {
+
+using engine::data::Json;
+
+std::optional<double> Number(const Json& line, const char* name) {
+    const auto it = line.find(name);
+    if (it == line.end() || !it->is_number()) return std::nullopt;
+    const double value = it->get<double>();
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<engine::Vector2> Point(const Json& line, const char* name) {
+    const auto it = line.find(name);
+    if (it == line.end() || !it->is_array() || it->size() != 2) return std::nullopt;
+    const Json& x = (*it)[0];
+    const Json& y = (*it)[1];
+    if (!x.is_number() || !y.is_number()) return std::nullopt;
+    const double px = x.get<double>();
+    const double py = y.get<double>();
+    if (!std::isfinite(px) || !std::isfinite(py)) return std::nullopt;
+    return engine::Vector2{static_cast<float>(px), static_cast<float>(py)};
+}
+
+}  // namespace
+
+PlayerTransport::PlayerTransport(SendFunction send, engine::ScriptedInput& input)
+    : send_(std::move(send)), input_(input) {}
+
+void PlayerTransport::Push(std::string line, bool tooLong) {
+    std::lock_guard lock(mutex_);
+    lines_.push_back(Line{std::move(line), tooLong, ++received_});
+}
+
+void PlayerTransport::Close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+}
+
+bool PlayerTransport::Finished(double frameTime) const {
+    std::lock_guard lock(mutex_);
+    return closed_ && lines_.empty() && frameTime >= resumeAt_;
+}
+
+void PlayerTransport::Apply(double frameTime) {
+    while (frameTime >= resumeAt_) {
+        Line line;
+        {
+            std::lock_guard lock(mutex_);
+            if (lines_.empty()) return;
+            line = std::move(lines_.front());
+            lines_.pop_front();
+        }
+        const std::string error = line.tooLong ? "longer than " + std::to_string(kMaxLineBytes) + " bytes"
+                                               : ApplyLine(line.text, frameTime);
+        if (!error.empty())
+            engine::Log::Error("Input line " + std::to_string(line.number) + " ignored: " + error);
+    }
+}
+
+std::string PlayerTransport::ApplyLine(std::string_view text, double frameTime) {
+    if (text.find_first_not_of(" \t\r") == std::string_view::npos) return {};
+    engine::data::JsonLimits limits;
+    limits.maxBytes = kMaxLineBytes;
+    limits.maxDepth = 8;
+    const engine::data::JsonParseResult parsed = engine::data::ParseJson(text, limits);
+    if (!parsed.ok()) return "not JSON (" + parsed.error + ")";
+    const Json& line = *parsed.value;
+    if (!line.is_object()) return "not a JSON object";
+
+    const bool hostCall = line.contains("object") || line.contains("method") || line.contains("text");
+    const int kinds = int(hostCall) + int(line.contains("key")) + int(line.contains("touch")) +
+                      int(line.contains("wait"));
+    if (kinds != 1) return "expected exactly one of a host call (object, method, text), key, touch or wait";
+
+    if (hostCall) {
+        const auto object = line.find("object");
+        const auto method = line.find("method");
+        const auto argument = line.find("text");
+        if (object == line.end() || method == line.end() || argument == line.end() || !object->is_string() ||
+            !method->is_string() || !argument->is_string())
+            return "a host call needs \"object\", \"method\" and \"text\", all texts";
+        if (object->get_ref<const std::string&>().empty() || method->get_ref<const std::string&>().empty())
+            return "a host call needs a non-empty \"object\" and \"method\"";
+        send_(object->get<std::string>(), method->get<std::string>(), argument->get<std::string>());
+        return {};
+    }
+    if (const auto key = line.find("key"); key != line.end()) {
+        if (!key->is_string()) return "\"key\" must be a key name";
+        const std::optional<engine::KeyCode> code = engine::KeyCodeFromName(key->get_ref<const std::string&>());
+        if (!code) return "unknown key name";
+        input_.KeyTap(*code);
+        return {};
+    }
+    if (const auto touch = line.find("touch"); touch != line.end()) {
+        if (*touch == "tap") {
+            const std::optional<double> x = Number(line, "x");
+            const std::optional<double> y = Number(line, "y");
+            if (!x || !y) return "a tap needs numbers \"x\" and \"y\"";
+            input_.Tap(engine::Vector2{static_cast<float>(*x), static_cast<float>(*y)});
+            return {};
+        }
+        if (*touch == "drag") {
+            const std::optional<engine::Vector2> from = Point(line, "from");
+            const std::optional<engine::Vector2> to = Point(line, "to");
+            const std::optional<double> seconds = Number(line, "seconds");
+            if (!from || !to) return "a drag needs \"from\" and \"to\" as [x, y]";
+            if (!seconds || *seconds <= 0) return "a drag needs \"seconds\" above 0";
+            input_.Drag(*from, *to, static_cast<float>(*seconds));
+            return {};
+        }
+        return "\"touch\" must be \"tap\" or \"drag\"";
+    }
+    const std::optional<double> seconds = Number(line, "wait");
+    if (!seconds || *seconds < 0) return "\"wait\" must be a number of seconds, 0 or more";
+    resumeAt_ = frameTime + *seconds;
+    return {};
+}
+
+std::string PlayerTransport::EventLine(std::string_view text) {
+    Json line = Json::object();
+    line["event"] = std::string(text);
+    return engine::data::DumpJson(line);
+}
+
+}  // namespace companion

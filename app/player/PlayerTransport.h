@@ -1,0 +1,63 @@
+#pragma once
+// The player's text transport. Input: JSON lines, each one of
+//     {"object":"GameManager","method":"GetDataFromReact","text":"..."}   a host call
+//     {"key":"S"}                                                        a key pressed and released
+//     {"touch":"tap","x":540,"y":1200}                                   a tap (pixels, origin bottom-left)
+//     {"touch":"drag","from":[x,y],"to":[x,y],"seconds":2}               a drag
+//     {"wait":0.5}                                                       the following lines wait 0.5 s
+// Lines are queued from any thread and applied on the main thread at the start of a frame: host calls go
+// to the send function, keys and touches to the scripted input. A line that is not valid is logged as one
+// error (without quoting it: it may carry a token) and changes nothing; blank lines are skipped.
+// Output: one line per event, {"event":"<the text exactly as sent>"}.
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace engine {
+class ScriptedInput;
+}
+
+namespace companion {
+
+class PlayerTransport {
+public:
+    using SendFunction = std::function<void(std::string object, std::string method, std::string text)>;
+
+    // Longest input line taken; longer ones are refused.
+    static constexpr std::size_t kMaxLineBytes = 1024 * 1024;
+
+    PlayerTransport(SendFunction send, engine::ScriptedInput& input);
+
+    // Any thread.
+    void Push(std::string line, bool tooLong = false);
+    void Close();  // no more lines will come
+
+    // Main thread, at frame start; frameTime is the frame clock in seconds.
+    void Apply(double frameTime);
+    // The input is closed, every line applied and the last wait over.
+    bool Finished(double frameTime) const;
+
+    static std::string EventLine(std::string_view text);
+
+private:
+    struct Line {
+        std::string text;
+        bool tooLong = false;
+        std::size_t number = 0;
+    };
+    // Empty on success, else the reason the line was refused.
+    std::string ApplyLine(std::string_view text, double frameTime);
+
+    SendFunction send_;
+    engine::ScriptedInput& input_;
+    mutable std::mutex mutex_;
+    std::deque<Line> lines_;
+    std::size_t received_ = 0;
+    bool closed_ = false;
+    double resumeAt_ = 0;  // lines wait until the frame clock reaches this
+};
+
+}  // namespace companion

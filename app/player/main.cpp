@@ -1,0 +1,147 @@
+// companion-player: the desktop host. Runs the module from its first scene, takes host calls and scripted
+// input as JSON lines on standard input (and from --script), writes events to standard output one JSON line
+// each and the log to standard error.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/Companion.h"
+#include "app/player/LineReader.h"
+#include "app/player/PlayerTransport.h"
+#include "engine/core/World.h"
+#include "engine/input/ScriptedInput.h"
+#include "engine/log/Log.h"
+#include "engine/platform/Application.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+void RequestStop(int) { g_stopRequested = 1; }
+
+void InstallSignalHandlers() {
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    // A reader of our standard output that goes away must not end the run.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+void WriteEvent(std::string_view text) {
+    std::string line = companion::PlayerTransport::EventLine(text);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
+engine::RuntimePlatform PlatformFromOption(const std::string& name) {
+    if (name == "editor") return engine::RuntimePlatform::LinuxEditor;
+    if (name == "linux") return engine::RuntimePlatform::LinuxPlayer;
+    return engine::RuntimePlatform::Android;
+}
+
+bool QueueScriptFile(const std::string& path, companion::PlayerTransport& transport) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        engine::Log::Error("Script " + path + " could not be read");
+        return false;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const bool tooLong = line.size() > companion::PlayerTransport::kMaxLineBytes;
+        transport.Push(tooLong ? std::string() : std::move(line), tooLong);
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"companion-player: runs the companion module with host calls and input from standard input"};
+    double seconds = 0;
+    long long frames = 0;
+    bool fast = false;
+    std::string settingsFile;
+    std::string platformName = "android";
+    std::string scriptFile;
+    app.add_option("--seconds", seconds, "Stop after this many seconds of frame time")->check(CLI::PositiveNumber);
+    app.add_option("--frames", frames, "Stop after this many frames")->check(CLI::PositiveNumber);
+    app.add_flag("--fast", fast, "Fixed steps of 1/60 s without waiting (headless runs)");
+    app.add_option("--settings", settingsFile, "Settings file (JSON)")->check(CLI::ExistingFile);
+    app.add_option("--platform", platformName, "What the module runs as")
+        ->check(CLI::IsMember({"android", "editor", "linux"}));
+    app.add_option("--script", scriptFile, "JSON lines played before standard input")->check(CLI::ExistingFile);
+    CLI11_PARSE(app, argc, argv);
+
+    InstallSignalHandlers();
+    engine::Log::AddSink(std::make_shared<engine::StderrLogSink>());
+
+    companion::CompanionOptions options;
+    options.settings = engine::Settings::Load(settingsFile.empty() ? std::nullopt
+                                                                   : std::optional<std::filesystem::path>(settingsFile));
+    options.platform = PlatformFromOption(platformName);
+    options.realTime = !fast;
+    const double fixedDelta = options.fixedDelta;
+
+    companion::Companion core(std::move(options));
+    core.SetEventCallback(WriteEvent);
+    engine::World& world = core.world();
+
+    engine::ScriptedInput script;
+    companion::PlayerTransport transport(
+        [&core](std::string object, std::string method, std::string text) {
+            core.Send(std::move(object), std::move(method), std::move(text));
+        },
+        script);
+    if (!scriptFile.empty() && !QueueScriptFile(scriptFile, transport)) return 1;
+    // At the end of standard input the run ends, unless a person is typing at a terminal.
+    const bool endWithInput = !::isatty(STDIN_FILENO);
+    companion::LineReader reader(
+        STDIN_FILENO, companion::PlayerTransport::kMaxLineBytes,
+        [&transport](std::string line, bool tooLong) { transport.Push(std::move(line), tooLong); },
+        [&transport] { transport.Close(); });
+
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point nextFrame = Clock::now();
+    long long frame = 0;
+    while (!g_stopRequested) {
+        if (fast) {
+            while (!g_stopRequested && !reader.WaitUntilDrained(std::chrono::milliseconds(100))) {
+            }
+        }
+        transport.Apply(world.time().unscaledTime);
+        // The scripted input needs this frame's delta before the frame reads its input; in real time the
+        // last frame's is the best guess.
+        const double delta = fast || frame == 0 ? fixedDelta : world.time().unscaledDeltaTime;
+        script.Advance(world.input(), static_cast<float>(delta));
+        core.Tick();
+        ++frame;
+
+        if (frames > 0 && frame >= frames) break;
+        if (seconds > 0 && world.time().unscaledTime >= seconds - 1e-9) break;
+        if (endWithInput && transport.Finished(world.time().unscaledTime) && script.Idle()) break;
+
+        if (!fast) {
+            const int rate = engine::Application::TargetFrameRate() > 0 ? engine::Application::TargetFrameRate() : 60;
+            nextFrame += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
+            const Clock::time_point now = Clock::now();
+            // After a long frame, start pacing afresh instead of racing to catch up.
+            if (now > nextFrame + std::chrono::milliseconds(250)) nextFrame = now;
+            std::this_thread::sleep_until(nextFrame);
+        }
+    }
+    reader.Stop();
+    return 0;
+}

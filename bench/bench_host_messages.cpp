@@ -1,0 +1,91 @@
+// Host messages per second through InfoFromReact: the entry called directly, and the whole road from the
+// host inbox (post, delivery at frame start, call by name) to a routed callee.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/World.h"
+#include "engine/log/Log.h"
+#include "module/bridge/InfoFromReact.h"
+#include "module/voice/ChatModeController.h"
+#include "module/voice/DeafultModeController.h"
+#include "module/wardrobe/FiitingRoomController.h"
+
+namespace {
+
+constexpr std::string_view kChat = R"({"message_type":"navigation","target":"chat"})";
+constexpr std::string_view kFullscreen = R"({"message_type":"navigation","target":"shop","fullscreen": "true"})";
+constexpr std::string_view kWallpaper =
+    R"({"message_type":"user_data","user": {"lobby_wallpaper": "ui/background/lobby/gradient_lightblue.png"}})";
+
+long long g_routed = 0;
+
+struct Module {
+    engine::World world;
+    InfoFromReact* info = nullptr;
+
+    Module() {
+        engine::Log::AddSink(std::make_shared<engine::CallbackLogSink>([](const engine::LogLine&) {}));
+        const auto count = [](std::string_view) { ++g_routed; };
+        ChatModeController::callRecorder = count;
+        FiitingRoomController::callRecorder = count;
+        engine::Scene* main = world.sceneManager().CreateScene("MainScene");
+        world.sceneManager().SetActiveScene(main);
+        engine::GameObject* gameManager = world.CreateGameObject("GameManager", main);
+        info = gameManager->AddComponent<InfoFromReact>();
+        info->CMC = world.CreateGameObject("ControllerTower", main)->AddComponent<ChatModeController>();
+        info->FRC = world.CreateGameObject("FittingRoomController", main)->AddComponent<FiitingRoomController>();
+        world.Step(1.0 / 60);
+    }
+    ~Module() {
+        ChatModeController::callRecorder = nullptr;
+        FiitingRoomController::callRecorder = nullptr;
+        engine::Log::ClearSinks();
+    }
+};
+
+void Report(benchmark::State& state, long long routedBefore, long long expectedPerIteration) {
+    state.SetItemsProcessed(state.iterations() * expectedPerIteration);
+    if (g_routed - routedBefore != static_cast<long long>(state.iterations()) * expectedPerIteration)
+        state.SkipWithError("a message was not routed");
+}
+
+void BM_GetDataFromReact(benchmark::State& state, std::string_view message) {
+    Module module;
+    const long long before = g_routed;
+    for (auto _ : state) module.info->GetDataFromReact(message);
+    Report(state, before, 1);
+}
+BENCHMARK_CAPTURE(BM_GetDataFromReact, chat, kChat);
+BENCHMARK_CAPTURE(BM_GetDataFromReact, shop_fullscreen, kFullscreen);
+
+// Wallpaper stored, no loader and no costume client: the parse and the shared values only.
+void BM_GetUserDataFromReact(benchmark::State& state) {
+    Module module;
+    for (auto _ : state) module.info->GetUserDataFromReact(kWallpaper);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GetUserDataFromReact);
+
+// The host's road: messages posted to the inbox, delivered by name at the start of one frame.
+void BM_HostInboxToRoutedCallee(benchmark::State& state) {
+    Module module;
+    const int perFrame = static_cast<int>(state.range(0));
+    const std::string text(kChat);
+    const long long before = g_routed;
+    for (auto _ : state) {
+        for (int i = 0; i < perFrame; ++i) module.world.PostHostMessage("GameManager", "GetDataFromReact", text);
+        module.world.Step(1.0 / 60);
+    }
+    Report(state, before, perFrame);
+}
+BENCHMARK(BM_HostInboxToRoutedCallee)->Arg(1)->Arg(100)->Arg(1000);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,33 @@
+#pragma once
+// The world's animators, a world service (`world.Service<AnimatorSystem>()`): evaluates every active and
+// enabled Animator once a frame by the scaled frame time, after the frame tasks and before the LateUpdates,
+// in the order they were enabled. An animator enabled during the pass waits for the next frame.
+#include <cstddef>
+#include <vector>
+
+namespace engine {
+
+class Animator;
+class World;
+
+class AnimatorSystem {
+public:
+    explicit AnimatorSystem(World& world);
+    ~AnimatorSystem();
+    AnimatorSystem(const AnimatorSystem&) = delete;
+    AnimatorSystem& operator=(const AnimatorSystem&) = delete;
+
+    void Add(Animator& animator);
+    void Remove(Animator& animator);
+    size_t count() const;
+
+private:
+    void Advance();
+
+    World& world_;
+    int hookId_ = 0;
+    std::vector<Animator*> animators_;  // holes (null) until the end of the pass
+    bool advancing_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,3 @@
+#include "module/bridge/DataFromReact.h"
+
+ENGINE_REGISTER_COMPONENT(DataFromReact)

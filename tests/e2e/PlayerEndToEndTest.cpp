@@ -1,0 +1,184 @@
+// Runs the built companion-player headless with a stdin script and reads its event stream (stdout) and its
+// log (stderr).
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/data/Json.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PlayerRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+
+    // The event texts, in order, from the {"event": ...} lines.
+    std::vector<std::string> Events() const {
+        std::vector<std::string> events;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            const auto parsed = engine::data::ParseJson(line);
+            if (parsed.ok() && parsed.value->is_object() && parsed.value->contains("event"))
+                events.push_back((*parsed.value)["event"].get<std::string>());
+            else
+                events.push_back("<not an event line: " + line + ">");
+        }
+        return events;
+    }
+    size_t ErrCount(const std::string& fragment) const {
+        size_t count = 0;
+        for (size_t at = err.find(fragment); at != std::string::npos; at = err.find(fragment, at + 1)) ++count;
+        return count;
+    }
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class PlayerEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("companion-e2e-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // Settings for the small host fixture: "GameManager" with the host entry and "ReactBridge" with a sender.
+    fs::path FixtureSettings() {
+        const fs::path settings = folder / "settings.json";
+        std::ofstream(settings) << R"({"readOnlyAssetFolder": ")" << COMPANION_SOURCE_DIR << R"(/tests/app/fixtures",
+            "dataFolder": ")" << (folder / "data").string() << R"(", "cacheFolder": ")"
+                                << (folder / "cache").string() << "\"}";
+        return settings;
+    }
+
+    // Runs the player with the arguments and the text as standard input (a file, so that every line is
+    // there before the first frame); bounded to 60 s.
+    PlayerRun Run(const std::vector<std::string>& args, const std::string& input) {
+        const fs::path in = folder / "stdin.jsonl", out = folder / "stdout.txt", err = folder / "stderr.txt";
+        std::ofstream(in, std::ios::binary) << input;
+        std::vector<std::string> argv{COMPANION_PLAYER_EXE};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int inFd = ::open(in.c_str(), O_RDONLY);
+            const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (inFd < 0 || outFd < 0 || errFd < 0) ::_exit(126);
+            ::dup2(inFd, STDIN_FILENO);
+            ::dup2(outFd, STDOUT_FILENO);
+            ::dup2(errFd, STDERR_FILENO);
+            std::vector<char*> raw;
+            for (auto& a : argv) raw.push_back(a.data());
+            raw.push_back(nullptr);
+            ::execv(raw[0], raw.data());
+            ::_exit(127);
+        }
+        PlayerRun run;
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                ADD_FAILURE() << "the player did not stop in time";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = ReadFile(out);
+        run.err = ReadFile(err);
+        return run;
+    }
+
+    fs::path folder;
+};
+
+TEST_F(PlayerEndToEnd, HostCallsFromStandardInputComeBackAsEventLines) {
+    const PlayerRun run = Run({"--fast", "--frames", "600", "--settings", FixtureSettings().string()},
+                              R"({"object":"ReactBridge","method":"ButtonPressed","text":""})"
+                              "\n"
+                              R"({"object":"ReactBridge","method":"OnMessageReceived","text":"from the host"})"
+                              "\n{\"wait\":0.1}\n");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.Events(), std::vector<std::string>{"Here is the Message"}) << run.err;
+    EXPECT_EQ(run.ErrCount("Message received from React Native app: from the host"), 1u);
+}
+
+TEST_F(PlayerEndToEnd, AnInvalidLineGetsOneErrorAndTheRestStillRuns) {
+    const PlayerRun run = Run({"--fast", "--frames", "600", "--settings", FixtureSettings().string()},
+                              "{\"object\":\"ReactBridge\"\n"
+                              "{\"key\":\"NoSuchKey\"}\n"
+                              "{\"object\":\"ReactBridge\",\"method\":\"ButtonPressed\",\"text\":\"\"}\n"
+                              "{\"wait\":0.1}\n");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.ErrCount("Input line 1 ignored"), 1u) << run.err;
+    EXPECT_EQ(run.ErrCount("Input line 2 ignored"), 1u) << run.err;
+    EXPECT_EQ(run.Events(), std::vector<std::string>{"Here is the Message"});
+}
+
+TEST_F(PlayerEndToEnd, TestKeysAndWaitsAreDrivenFromStandardInput) {
+    const PlayerRun run =
+        Run({"--fast", "--frames", "600", "--settings", FixtureSettings().string()},
+            "{\"wait\":0.5}\n{\"key\":\"S\"}\n{\"touch\":\"tap\",\"x\":540,\"y\":1200}\n"
+            "{\"touch\":\"drag\",\"from\":[100,100],\"to\":[400,100],\"seconds\":0.3}\n{\"wait\":0.2}\n");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.ErrCount("switching to Shop"), 1u) << run.err;
+    EXPECT_EQ(run.ErrCount("[error]"), 0u) << run.err;
+}
+
+TEST_F(PlayerEndToEnd, TheRunEndsWithTheInputAfterTheLastWait) {
+    const auto start = std::chrono::steady_clock::now();
+    const PlayerRun run = Run({"--settings", FixtureSettings().string()}, "{\"wait\":0.3}\n");
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.exitCode, 0);
+    // Real time: the wait is waited for, and the run does not go on much longer.
+    EXPECT_GE(elapsed, std::chrono::milliseconds(300));
+    EXPECT_LT(elapsed, std::chrono::seconds(10));
+}
+
+TEST_F(PlayerEndToEnd, AsTheDesktopEditorNothingIsDeliveredToTheHost) {
+    const PlayerRun run = Run({"--fast", "--frames", "60", "--platform", "editor", "--settings",
+                               FixtureSettings().string()},
+                              "{\"object\":\"ReactBridge\",\"method\":\"ButtonPressed\",\"text\":\"\"}\n"
+                              "{\"object\":\"ReactBridge\",\"method\":\"OnMessageReceived\",\"text\":\"seen\"}\n"
+                              "{\"wait\":0.1}\n");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.ErrCount("Message received from React Native app: seen"), 1u) << run.err;
+    EXPECT_TRUE(run.out.empty());
+}
+
+// Needs the whole start-up (bootstrap, loaders, spawning and the companion's scene set-up); enable it once
+// those are in.
+TEST_F(PlayerEndToEnd, DISABLED_TheDefaultContentStartsAndSendsTheMainSceneEvent) {
+    const PlayerRun run = Run({"--fast", "--frames", "1200"}, "{\"wait\":15}\n");
+    EXPECT_EQ(run.exitCode, 0);
+    const std::vector<std::string> events = run.Events();
+    ASSERT_FALSE(events.empty()) << run.err;
+    EXPECT_EQ(events.front(), R"({"message_type":"navigation","data":{"event_name":"scene_loaded","source":"main"}})");
+    EXPECT_NE(run.out.find(
+                  R"({"event":"{\"message_type\":\"navigation\",\"data\":{\"event_name\":\"scene_loaded\",\"source\":\"main\"}}"})"),
+              std::string::npos);
+}
+
+}  // namespace
