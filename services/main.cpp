@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         "\"; set --token/--secret-key or their environment variables for anything else."};
     std::string dbPath;
     std::string host = "127.0.0.1";
-    int port = 8080;
+    int port = 8787;  // where the module's settings look by default
     std::string token = kDevelopmentToken;
     std::string secretKey = kDevelopmentSecretKey;
     app.add_option("--db", dbPath, "SQLite file holding the store (created when missing)")->required();

@@ -103,8 +103,8 @@ Animator::ParameterValue* Animator::Value(std::string_view name, ParamType type,
     }
     const ParamType actual = bound_->parameters()[static_cast<size_t>(index)].type;
     if (actual != type && !(triggerToo && actual == ParamType::Trigger)) {
-        Log::Warning(Who() + ": parameter " + Quoted(name) + " is a " + std::string(TypeName(actual)) + ", not a " +
-                     std::string(TypeName(type)));
+        Log::Warning(Who() + ": parameter " + Quoted(name) + " is of type " + std::string(TypeName(actual)) +
+                     ", not " + std::string(TypeName(type)));
         return nullptr;
     }
     return &values_[static_cast<size_t>(index)];

@@ -130,7 +130,7 @@ bool ParseParameter(const Json& item, const std::string& where, AnimatorControll
         case AnimatorControllerParameterType::Float: ok = IsFloat(*it, p.defaultFloat); break;
         case AnimatorControllerParameterType::Int: ok = IsInt(*it, p.defaultInt); break;
     }
-    if (!ok) return Fail(error, at, "\"default\" is not a " + std::string(TypeName(p.type)) + " value");
+    if (!ok) return Fail(error, at, "\"default\" must be of the parameter's type (" + std::string(TypeName(p.type)) + ")");
     return true;
 }
 

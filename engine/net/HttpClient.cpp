@@ -121,6 +121,7 @@ const HttpResponse& EmptyResponse() {
 }  // namespace
 
 struct HttpTransfer {
+    bool local = false;  // file:// — no socket to wait on, so every poll drives it
     HttpRequest request;
     HttpResponse response;
     HttpClient::Impl* owner = nullptr;  // set while the transfer runs in the client's multi handle
@@ -260,6 +261,8 @@ struct HttpTransfer {
 
 struct HttpClient::Impl {
     CURLM* multi = nullptr;
+    bool added = false;  // a transfer joined since the last perform pass
+    int localTransfers = 0;
     std::unordered_map<CURL*, std::shared_ptr<HttpTransfer>> active;
 
     // Takes the transfer out of the multi handle and frees its curl resources; keeps it alive for its handle.
@@ -267,6 +270,7 @@ struct HttpClient::Impl {
         std::shared_ptr<HttpTransfer> keep;
         if (auto it = active.find(transfer.easy); it != active.end()) {
             keep = it->second;
+            if (keep->local) --localTransfers;
             active.erase(it);
         }
         curl_multi_remove_handle(multi, transfer.easy);
@@ -419,6 +423,9 @@ HttpOperation HttpClient::Send(HttpRequest request) {
     }
     if (!HasHeader(req.headers, "Expect"))
         transfer->headerList = curl_slist_append(transfer->headerList, "Expect:");
+    // Only the caller's headers go out: no default "Accept: */*" either.
+    if (!HasHeader(req.headers, "Accept"))
+        transfer->headerList = curl_slist_append(transfer->headerList, "Accept:");
     // A raw body is not form data: keep curl from labelling it so when the caller gave no type.
     if (!HasHeader(req.headers, "Content-Type"))
         transfer->headerList = curl_slist_append(transfer->headerList, "Content-Type:");
@@ -498,12 +505,23 @@ HttpOperation HttpClient::Send(HttpRequest request) {
         return refuse(HttpResult::DataProcessingError, "HTTP client could not start the transfer");
     }
     transfer->owner = impl_.get();
+    transfer->local = url->scheme == "file";
+    if (transfer->local) ++impl_->localTransfers;
     impl_->active.emplace(easy, transfer);
+    impl_->added = true;
     return HttpOperation(transfer);
 }
 
 void HttpClient::Poll() {
     if (impl_->active.empty()) return;
+    // Transfers that only wait (a slow peer) cost one poll of their sockets, not a full perform pass: the
+    // pass runs when a socket is ready, a new transfer was added, or curl has a timer due.
+    int ready = 0;
+    curl_multi_poll(impl_->multi, nullptr, 0, 0, &ready);
+    long timeoutMs = -1;
+    curl_multi_timeout(impl_->multi, &timeoutMs);
+    if (ready == 0 && timeoutMs != 0 && !impl_->added && impl_->localTransfers == 0) return;
+    impl_->added = false;
     int running = 0;
     curl_multi_perform(impl_->multi, &running);
     int queued = 0;

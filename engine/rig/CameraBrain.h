@@ -2,8 +2,8 @@
 // Shows the virtual cameras through the Camera on its object. Each frame, in its LateUpdate (after the
 // Updates, frame tasks and tweens have moved targets and cameras), it picks the live virtual camera (the
 // highest Priority among active and enabled ones; among equals the one enabled last), updates it, and
-// writes its position, rotation and lens into its object's transform and Camera. When the live camera
-// changes it blends from what was shown over `m_DefaultBlend`: the frame of the change still shows the
+// writes its position, rotation and lens into its object's transform and Camera. A camera going live
+// lands on its targets without damping. When the live camera changes it blends from what was shown over `m_DefaultBlend`: the frame of the change still shows the
 // outgoing view, and the blend's time counts from there. The outgoing camera keeps updating while it stays
 // active; one that went inactive is blended from where it was last. A change during a blend starts a new
 // blend from the mix on screen. With no live camera the brain leaves the Camera alone.

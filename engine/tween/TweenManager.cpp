@@ -140,6 +140,10 @@ size_t TweenManager::IndexOf(std::uint64_t id) const {
     return it != records_.end() && it->id == id ? static_cast<size_t>(it - records_.begin()) : kNotFound;
 }
 
+Transform* TweenManager::TransformOf(const Record& r) {
+    return r.kind < Kind::Float ? static_cast<Transform*>(r.target.object()) : nullptr;
+}
+
 bool TweenManager::TargetLost(const Record& r) { return r.target.wasAssigned() && !r.target; }
 
 bool TweenManager::StillRunning(size_t index) {
@@ -229,7 +233,7 @@ void TweenManager::Step(size_t index, float progress, bool finished) {
 
 bool TweenManager::ReadStart(size_t index) {
     Record& r = records_[index];
-    auto* t = static_cast<Transform*>(r.target.object());
+    Transform* t = TransformOf(r);
     switch (r.kind) {
         case Kind::Position: r.from = Pack(t->position()); break;
         case Kind::LocalPosition: r.from = Pack(t->localPosition()); break;
@@ -256,7 +260,7 @@ bool TweenManager::Apply(size_t index, float eased, bool finished) {
     Record& r = records_[index];
     const auto lerp = [&](int i) { return finished ? r.to[i] : r.from[i] + (r.to[i] - r.from[i]) * eased; };
     const Vector3 vector{lerp(0), lerp(1), lerp(2)};
-    auto* t = static_cast<Transform*>(r.target.object());
+    Transform* t = TransformOf(r);
     switch (r.kind) {
         case Kind::Position: t->setPosition(vector); break;
         case Kind::LocalPosition: t->setLocalPosition(vector); break;

@@ -65,6 +65,7 @@ public:
 private:
     friend class Tween;
 
+    // Transform kinds come before Float.
     enum class Kind : std::uint8_t {
         Position,
         LocalPosition,
@@ -106,6 +107,7 @@ private:
     Tween Add(Record record);
     Tween AddTransform(Kind kind, Transform& target, const std::array<float, 4>& to, float duration);
     size_t IndexOf(std::uint64_t id) const;
+    static Transform* TransformOf(const Record& r);
     static bool TargetLost(const Record& r);
     bool StillRunning(size_t index);
     void Advance(float deltaTime);

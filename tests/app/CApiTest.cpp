@@ -104,11 +104,11 @@ protected:
     // The first scene: "GameManager" with the host entry, a sender the host can call, and the probe.
     void WriteFirstScene(bool fittingRoom) {
         std::ofstream(folder / "app" / "scenes" / "BootstrapScene.json")
-            << R"({"scene": "BootstrapScene", "objects": [
+            << R"json({"scene": "BootstrapScene", "objects": [
                  {"name": "GameManager", "components": [{"type": "InfoFromReact"}]},
                  {"name": "ReactBridge", "components": [{"type": "SendReactMSg"}]},
                  {"name": "BEXO_v4(Clone)", "components": [
-                     {"type": "SceneLoadedProbe", "fields": {"fittingRoom": )"
+                     {"type": "SceneLoadedProbe", "fields": {"fittingRoom": )json"
             << (fittingRoom ? "true" : "false") << "}}]}]}";
     }
 

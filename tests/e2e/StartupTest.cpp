@@ -22,6 +22,7 @@ companion::CompanionOptions HeadlessOptions(const fs::path& root) {
     o.settings.dataFolder = root / "data";
     o.settings.cacheFolder = root / "cache";
     o.settings.embeddedContentFolder = fs::path(COMPANION_BINARY_DIR) / "content";
+    o.settings.contentStorageBase.clear();
     return o;
 }
 
@@ -59,7 +60,6 @@ TEST_F(Startup, ColdThenWarmCacheReachesBothScenesWithTheCompanionSpawned) {
         ASSERT_NE(bexo, nullptr);
         EXPECT_EQ(bexo->scene()->name(), "MainScene");
         EXPECT_TRUE(log->Contains("✅ All downloads completed."));
-        if (run == 0) for (auto& l : log->Texts()) std::printf("%s\n", l.c_str());
     }
 }
 

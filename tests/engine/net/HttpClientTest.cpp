@@ -252,7 +252,7 @@ TEST(HttpClient, SendsMethodHeadersInOrderAndRawBodyWithNothingAdded) {
         {"GET",
          {{"Authorization", "Bearer "}, {"SecretKey", ""}},
          "",
-         {"Accept: */*", "Authorization: Bearer ", "SecretKey:"}},
+         {"Authorization: Bearer ", "SecretKey:"}},
         {"POST",
          {{"Content-Type", "application/json"},
           {"Accept", "application/json"},

@@ -1,7 +1,6 @@
 #pragma once
-// A world with a brain on a camera object, and helpers to put virtual cameras and targets in it.
-#include <gtest/gtest.h>
-
+// A world with a brain on a camera object, and helpers to put virtual cameras and targets in it. The
+// screen is 1000 × 2000 pixels; the brain cuts unless a test sets a blend.
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -13,9 +12,8 @@
 
 namespace engine {
 
-class RigTest : public ::testing::Test {
-protected:
-    void SetUp() override {
+struct Rig {
+    Rig() {
         Screen::Reset();
         Screen::SetSize(1000, 2000);
         GameObject* go = world.CreateGameObject("Main Camera");
@@ -24,7 +22,7 @@ protected:
         brain = go->AddComponent<CameraBrain>();
         brain->m_DefaultBlend = {BlendDefinition::Style::Cut, 0};
     }
-    void TearDown() override { Screen::Reset(); }
+    ~Rig() { Screen::Reset(); }
 
     Transform* MakeTarget(const char* name, const Vector3& position, const Vector3& euler = {}) {
         Transform* t = world.CreateGameObject(name)->transform();
@@ -33,11 +31,10 @@ protected:
         return t;
     }
 
-    // A camera without stages: it shows its own object's placement.
-    VirtualCamera* MakeCamera(const char* name, const Vector3& position, int priority = 10,
-                              const Vector3& euler = {}) {
-        Transform* t = MakeTarget(name, position, euler);
-        auto* vcam = t->gameObject()->AddComponent<VirtualCamera>();
+    // Without stages the camera shows its own object's placement.
+    template <class T = VirtualCamera>
+    T* MakeCamera(const char* name, const Vector3& position, int priority = 10, const Vector3& euler = {}) {
+        auto* vcam = MakeTarget(name, position, euler)->gameObject()->AddComponent<T>();
         vcam->Priority = priority;
         return vcam;
     }

@@ -376,6 +376,18 @@ TEST_F(TweenTest, CallbackMayKillEverythingAndStartAgainMidFrame) {
     EXPECT_EQ(tweens().activeCount(), 0u);
 }
 
+TEST_F(TweenTest, CallbackThatStartsManyTweensKeepsRunningAndAllOfThemComplete) {
+    int started = 0, completed = 0;
+    tween::Value(0, 1, 0, [](float) {}).OnComplete([&] {
+        // Enough to move the tweens' storage while this callback runs.
+        for (int i = 0; i < 500; ++i) tween::Value(0, 1, 0.1f, [](float) {}).OnComplete([&] { ++completed; });
+        started += 500;
+    });
+    Step(2);
+    EXPECT_EQ(started, 500);
+    EXPECT_EQ(completed, 500);
+}
+
 TEST_F(TweenTest, EulerTweensTakeTheShortestWayOnEachAxis) {
     struct Case {
         int axis;

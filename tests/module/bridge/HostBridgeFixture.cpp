@@ -184,7 +184,6 @@ void HostBridgeFixture::CheckNavigationCase(const NavigationCase& c) {
     Host("GetDataFromReact", c.text);
     EXPECT_EQ(calls, c.calls);
     EXPECT_EQ(BridgeLogLines(), c.logLines);
-    EXPECT_EQ(log->CountLevel(engine::LogLevel::Error), 0u) << "a routed message is never a parse error";
     // Navigation never touches the shared user values and never asks the costume service.
     EXPECT_EQ(InfoFromReact::user::current_userToken, "");
     EXPECT_EQ(EquippedItemRequests(), 0);

@@ -335,8 +335,7 @@ TEST_F(CostumeServiceClientOnReference, TestKeysStartTheirCallsOnTheClient) {
 TEST_F(CostumeServiceClient, EachCallSendsItsMethodPathHeadersAndBodyInOrder) {
     RawCaptureServer peer(R"({"success":true,"message":"","data":[]})");
     PointAt(peer.BaseUrl());
-    // curl's own default "Accept" comes before the client's headers on a GET.
-    const std::vector<std::string> getHeaders = {"Accept: */*", "Authorization: Bearer " + kToken,
+    const std::vector<std::string> getHeaders = {"Authorization: Bearer " + kToken,
                                                  "SecretKey: " + kKey};
     const std::vector<std::string> postHeaders = {"Content-Type: application/json",
                                                   "Accept: application/json",
@@ -383,7 +382,7 @@ TEST_F(CostumeServiceClient, BeforeTheHostSentUserDataBothCredentialHeadersGoOut
     const auto requests = peer.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].headerLines,
-              (std::vector<std::string>{"Accept: */*", "Authorization: Bearer ", "SecretKey:"}));
+              (std::vector<std::string>{"Authorization: Bearer ", "SecretKey:"}));
     EXPECT_EQ(requests[1].headerLines,
               (std::vector<std::string>{"Content-Type: application/json", "Accept: application/json",
                                         "Authorization: Bearer ", "SecretKey:"}));
@@ -403,9 +402,9 @@ TEST_F(CostumeServiceClient, ARequestKeepsTheUserValuesItWasBuiltWith) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(
         requests[0].headerLines,
-        (std::vector<std::string>{"Accept: */*", "Authorization: Bearer " + kToken, "SecretKey: " + kKey}));
+        (std::vector<std::string>{"Authorization: Bearer " + kToken, "SecretKey: " + kKey}));
     EXPECT_EQ(requests[1].headerLines,
-              (std::vector<std::string>{"Accept: */*", "Authorization: Bearer tok-arrived-later",
+              (std::vector<std::string>{"Authorization: Bearer tok-arrived-later",
                                         "SecretKey: key-arrived-later"}));
 }
 
