@@ -29,10 +29,14 @@ std::string Quoted(std::string_view text) {
 
 std::string_view TypeName(ParamType type) {
     switch (type) {
-        case ParamType::Float: return "float";
-        case ParamType::Int: return "int";
-        case ParamType::Bool: return "bool";
-        case ParamType::Trigger: return "trigger";
+        case ParamType::Float:
+            return "float";
+        case ParamType::Int:
+            return "int";
+        case ParamType::Bool:
+            return "bool";
+        case ParamType::Trigger:
+            return "trigger";
     }
     return "?";
 }
@@ -78,7 +82,8 @@ bool Animator::Bind() const {
     values_.clear();
     layers_.clear();
     if (!c) return false;
-    for (const auto& p : c->parameters()) values_.push_back(ParameterValue{p.defaultFloat, p.defaultInt, p.defaultBool});
+    for (const auto& p : c->parameters())
+        values_.push_back(ParameterValue{p.defaultFloat, p.defaultInt, p.defaultBool});
     for (const auto& layer : c->layers()) layers_.push_back(LayerRun{layer.defaultState});
     return true;
 }
@@ -173,7 +178,8 @@ void Animator::Play(std::string_view stateName, int layer, float normalizedTime)
     Log::Warning(Who() + ": no state " + Quoted(stateName));
 }
 
-void Animator::CrossFade(std::string_view stateName, float /*transitionDuration*/, int layer, float normalizedTime) {
+void Animator::CrossFade(std::string_view stateName, float /*transitionDuration*/, int layer,
+                         float normalizedTime) {
     Play(stateName, layer, normalizedTime);
 }
 
@@ -181,7 +187,8 @@ AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const {
     AnimatorStateInfo info;
     if (!Bind() || layer < 0 || layer >= static_cast<int>(layers_.size())) return info;
     const LayerRun& run = layers_[static_cast<size_t>(layer)];
-    const AnimatorState& state = bound_->layers()[static_cast<size_t>(layer)].states[static_cast<size_t>(run.state)];
+    const AnimatorState& state =
+        bound_->layers()[static_cast<size_t>(layer)].states[static_cast<size_t>(run.state)];
     info.name = state.name;
     info.normalizedTime = static_cast<float>(run.normalizedTime);
     info.length = state.length;
@@ -204,12 +211,24 @@ bool Animator::ConditionsHold(const AnimatorStateTransition& t) const {
         const float number = isInt ? static_cast<float>(v.i) : v.f;
         bool holds = false;
         switch (c.mode) {
-            case AnimatorConditionMode::If: holds = v.b; break;
-            case AnimatorConditionMode::IfNot: holds = !v.b; break;
-            case AnimatorConditionMode::Greater: holds = number > c.threshold; break;
-            case AnimatorConditionMode::Less: holds = number < c.threshold; break;
-            case AnimatorConditionMode::Equals: holds = v.i == static_cast<int>(c.threshold); break;
-            case AnimatorConditionMode::NotEqual: holds = v.i != static_cast<int>(c.threshold); break;
+            case AnimatorConditionMode::If:
+                holds = v.b;
+                break;
+            case AnimatorConditionMode::IfNot:
+                holds = !v.b;
+                break;
+            case AnimatorConditionMode::Greater:
+                holds = number > c.threshold;
+                break;
+            case AnimatorConditionMode::Less:
+                holds = number < c.threshold;
+                break;
+            case AnimatorConditionMode::Equals:
+                holds = v.i == static_cast<int>(c.threshold);
+                break;
+            case AnimatorConditionMode::NotEqual:
+                holds = v.i != static_cast<int>(c.threshold);
+                break;
         }
         if (!holds) return false;
     }
@@ -270,7 +289,9 @@ void Animator::Evaluate(float deltaTime) {
 
 bool Animator::StepLayer(size_t index, double seconds, const Ref<Animator>& self, std::uint32_t binding) {
     const AnimatorControllerLayer& layer = bound_->layers()[index];
-    if (const AnimatorStateTransition* t = FindConditionTransition(layer, layers_[index])) Take(layers_[index], *t);
+    if (const AnimatorStateTransition* t = FindConditionTransition(layer, layers_[index])) {
+        Take(layers_[index], *t);
+    }
 
     for (int switches = 0;; ++switches) {
         LayerRun& run = layers_[index];
@@ -282,11 +303,12 @@ bool Animator::StepLayer(size_t index, double seconds, const Ref<Animator>& self
         const AnimatorStateTransition* exit =
             switches < kMaxSwitchesPerStep ? FindExitTransition(layer, run, from, to, end) : nullptr;
         const bool includeStart = std::exchange(run.includeStart, false);
-        const std::uint32_t plays = run.plays;
 
-        if (!FireEvents(state, index, from, end, includeStart, self, binding)) return false;
+        const EventsOutcome outcome = FireEvents(state, index, from, end, includeStart, self, binding);
+        if (outcome == EventsOutcome::Gone) return false;
+        // Play from an event: the old state stops at that event, the new one starts next evaluation.
+        if (outcome == EventsOutcome::Replayed) return true;
         LayerRun& after = layers_[index];
-        if (after.plays != plays) return true;  // Play from an event: the new state starts next evaluation
         after.normalizedTime = end;
         if (!exit) return true;
         seconds = std::max(0.0, seconds - (end - from) / rate);
@@ -294,9 +316,12 @@ bool Animator::StepLayer(size_t index, double seconds, const Ref<Animator>& self
     }
 }
 
-bool Animator::FireEvents(const AnimatorState& state, size_t layer, double from, double to, bool includeStart,
-                          const Ref<Animator>& self, std::uint32_t binding) {
-    if (state.events.empty()) return true;
+Animator::EventsOutcome Animator::FireEvents(const AnimatorState& state, size_t layer, double from, double to,
+                                             bool includeStart, const Ref<Animator>& self,
+                                             std::uint32_t binding) {
+    if (state.events.empty()) return EventsOutcome::Done;
+    const std::uint32_t plays = layers_[layer].plays;
+    EventsOutcome outcome = EventsOutcome::Done;
     const double length = state.length;
     auto due = [&](double point) { return (point > from || (includeStart && point == from)) && point <= to; };
     auto fire = [&](const AnimationEvent& ev, double point) {
@@ -309,7 +334,12 @@ bool Animator::FireEvents(const AnimatorState& state, size_t layer, double from,
         } catch (const std::exception& e) {
             Log::Error(Who() + ": animation event " + Quoted(function) + " failed: " + e.what());
         }
-        return self && StillBound(binding);
+        if (!self || !StillBound(binding)) {
+            outcome = EventsOutcome::Gone;
+        } else if (layers_[layer].plays != plays) {
+            outcome = EventsOutcome::Replayed;
+        }
+        return outcome == EventsOutcome::Done;
     };
 
     if (!state.loop) {
@@ -318,19 +348,19 @@ bool Animator::FireEvents(const AnimatorState& state, size_t layer, double from,
         to = std::min(to, 1.0);
         for (const AnimationEvent& ev : state.events) {
             const double point = ev.time / length;
-            if (due(point) && !fire(ev, point)) return false;
+            if (due(point) && !fire(ev, point)) return outcome;
         }
-        return true;
+        return outcome;
     }
     const double lastPass = std::floor(to);
     const double firstPass = std::max(std::floor(from), lastPass - kMaxEventPassesPerStep);
     for (double pass = firstPass; pass <= lastPass; ++pass) {
         for (const AnimationEvent& ev : state.events) {
             const double point = pass + ev.time / length;
-            if (due(point) && !fire(ev, point)) return false;
+            if (due(point) && !fire(ev, point)) return outcome;
         }
     }
-    return true;
+    return outcome;
 }
 
 }  // namespace engine

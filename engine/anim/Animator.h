@@ -66,7 +66,8 @@ public:
     // `normalizedTime` on fire from the next evaluation. An unknown state logs a warning.
     void Play(std::string_view stateName, int layer = -1, float normalizedTime = 0);
     // As Play: blends are not modelled.
-    void CrossFade(std::string_view stateName, float transitionDuration, int layer = -1, float normalizedTime = 0);
+    void CrossFade(std::string_view stateName, float transitionDuration, int layer = -1,
+                   float normalizedTime = 0);
 
     AnimatorStateInfo GetCurrentAnimatorStateInfo(int layer) const;
     int layerCount() const;
@@ -101,13 +102,19 @@ private:
     bool ConditionsHold(const AnimatorStateTransition& t) const;
     const AnimatorStateTransition* FindConditionTransition(const AnimatorControllerLayer& layer,
                                                            const LayerRun& run) const;
-    const AnimatorStateTransition* FindExitTransition(const AnimatorControllerLayer& layer, const LayerRun& run,
-                                                      double from, double to, double& at) const;
+    const AnimatorStateTransition* FindExitTransition(const AnimatorControllerLayer& layer,
+                                                      const LayerRun& run, double from, double to,
+                                                      double& at) const;
     void Take(LayerRun& run, const AnimatorStateTransition& t);
     // False when the animator, its binding or its controller went away in a callback.
     bool StepLayer(size_t index, double seconds, const Ref<Animator>& self, std::uint32_t binding);
-    bool FireEvents(const AnimatorState& state, size_t layer, double from, double to, bool includeStart,
-                    const Ref<Animator>& self, std::uint32_t binding);
+    enum class EventsOutcome {
+        Done,
+        Replayed,
+        Gone
+    };  // Replayed: Play was called; Gone: as StepLayer's false
+    EventsOutcome FireEvents(const AnimatorState& state, size_t layer, double from, double to,
+                             bool includeStart, const Ref<Animator>& self, std::uint32_t binding);
     std::string Who() const;
 
     mutable const AnimatorController* bound_ = nullptr;

@@ -96,15 +96,20 @@ bool Fail(std::string& error, const std::string& where, const std::string& what)
 
 std::string_view TypeName(AnimatorControllerParameterType type) {
     switch (type) {
-        case AnimatorControllerParameterType::Float: return "float";
-        case AnimatorControllerParameterType::Int: return "int";
-        case AnimatorControllerParameterType::Bool: return "bool";
-        case AnimatorControllerParameterType::Trigger: return "trigger";
+        case AnimatorControllerParameterType::Float:
+            return "float";
+        case AnimatorControllerParameterType::Int:
+            return "int";
+        case AnimatorControllerParameterType::Bool:
+            return "bool";
+        case AnimatorControllerParameterType::Trigger:
+            return "trigger";
     }
     return "?";
 }
 
-bool ParseParameter(const Json& item, const std::string& where, AnimatorControllerParameter& p, std::string& error) {
+bool ParseParameter(const Json& item, const std::string& where, AnimatorControllerParameter& p,
+                    std::string& error) {
     if (!item.is_object()) return Fail(error, where, "must be an object");
     std::string e;
     std::string type;
@@ -112,11 +117,16 @@ bool ParseParameter(const Json& item, const std::string& where, AnimatorControll
         return Fail(error, where, e);
     }
     const std::string at = "parameter " + Quoted(p.name);
-    if (type == "bool") p.type = AnimatorControllerParameterType::Bool;
-    else if (type == "trigger") p.type = AnimatorControllerParameterType::Trigger;
-    else if (type == "float") p.type = AnimatorControllerParameterType::Float;
-    else if (type == "int") p.type = AnimatorControllerParameterType::Int;
-    else return Fail(error, at, "unknown type " + Quoted(type) + " (bool, trigger, float or int)");
+    if (type == "bool")
+        p.type = AnimatorControllerParameterType::Bool;
+    else if (type == "trigger")
+        p.type = AnimatorControllerParameterType::Trigger;
+    else if (type == "float")
+        p.type = AnimatorControllerParameterType::Float;
+    else if (type == "int")
+        p.type = AnimatorControllerParameterType::Int;
+    else
+        return Fail(error, at, "unknown type " + Quoted(type) + " (bool, trigger, float or int)");
 
     auto it = item.find("default");
     if (it == item.end() || it->is_null()) return true;
@@ -127,10 +137,16 @@ bool ParseParameter(const Json& item, const std::string& where, AnimatorControll
             ok = it->is_boolean();
             if (ok) p.defaultBool = it->get<bool>();
             break;
-        case AnimatorControllerParameterType::Float: ok = IsFloat(*it, p.defaultFloat); break;
-        case AnimatorControllerParameterType::Int: ok = IsInt(*it, p.defaultInt); break;
+        case AnimatorControllerParameterType::Float:
+            ok = IsFloat(*it, p.defaultFloat);
+            break;
+        case AnimatorControllerParameterType::Int:
+            ok = IsInt(*it, p.defaultInt);
+            break;
     }
-    if (!ok) return Fail(error, at, "\"default\" must be of the parameter's type (" + std::string(TypeName(p.type)) + ")");
+    if (!ok)
+        return Fail(error, at,
+                    "\"default\" must be of the parameter's type (" + std::string(TypeName(p.type)) + ")");
     return true;
 }
 
@@ -139,10 +155,12 @@ bool ParseEvent(const Json& item, const std::string& where, const AnimatorState&
     if (!item.is_object()) return Fail(error, where, "must be an object");
     std::string e;
     auto time = item.find("time");
-    if (time == item.end() || !IsFloat(*time, ev.time)) return Fail(error, where, "\"time\" must be a number");
+    if (time == item.end() || !IsFloat(*time, ev.time))
+        return Fail(error, where, "\"time\" must be a number");
     if (ev.time < 0 || ev.time > state.length) {
         return Fail(error, where,
-                    "\"time\" " + FormatFloat(ev.time) + " is outside the state's length " + FormatFloat(state.length));
+                    "\"time\" " + FormatFloat(ev.time) + " is outside the state's length " +
+                        FormatFloat(state.length));
     }
     if (!ReadText(item, "function", ev.functionName, true, e)) return Fail(error, where, e);
 
@@ -188,7 +206,8 @@ bool ParseState(const Json& item, const std::string& layerWhere, size_t index, A
     if (events) {
         for (size_t i = 0; i < events->size(); ++i) {
             AnimationEvent ev;
-            if (!ParseEvent((*events)[i], at + ", event " + std::to_string(i + 1), s, ev, error)) return false;
+            if (!ParseEvent((*events)[i], at + ", event " + std::to_string(i + 1), s, ev, error))
+                return false;
             s.events.push_back(std::move(ev));
         }
         std::stable_sort(s.events.begin(), s.events.end(),
@@ -223,7 +242,8 @@ bool ParseCondition(const Json& item, const std::string& where, const AnimatorCo
         c.mode = mode == "equals" ? M::Equals : M::NotEqual;
         applies = type == T::Int;
     } else {
-        return Fail(error, where, "unknown mode " + Quoted(mode) + " (if, ifNot, greater, less, equals, notEqual)");
+        return Fail(error, where,
+                    "unknown mode " + Quoted(mode) + " (if, ifNot, greater, less, equals, notEqual)");
     }
     if (!applies) {
         return Fail(error, where,
@@ -247,7 +267,8 @@ bool ParseTransition(const Json& item, const std::string& where, const AnimatorC
                      AnimatorControllerLayer& layer, std::string& error) {
     if (!item.is_object()) return Fail(error, where, "must be an object");
     std::string e, from, to;
-    if (!ReadText(item, "from", from, true, e) || !ReadText(item, "to", to, true, e)) return Fail(error, where, e);
+    if (!ReadText(item, "from", from, true, e) || !ReadText(item, "to", to, true, e))
+        return Fail(error, where, e);
     const std::string at = where + " (" + Quoted(from) + " to " + Quoted(to) + ")";
 
     AnimatorStateTransition t;
@@ -271,7 +292,8 @@ bool ParseTransition(const Json& item, const std::string& where, const AnimatorC
     if (conditions) {
         for (size_t i = 0; i < conditions->size(); ++i) {
             AnimatorCondition c;
-            if (!ParseCondition((*conditions)[i], at + ", condition " + std::to_string(i + 1), controller, c, error)) {
+            if (!ParseCondition((*conditions)[i], at + ", condition " + std::to_string(i + 1), controller, c,
+                                error)) {
                 return false;
             }
             t.conditions.push_back(c);
@@ -299,7 +321,8 @@ bool ParseLayer(const Json& item, size_t index, const AnimatorController& contro
     for (size_t i = 0; i < states->size(); ++i) {
         AnimatorState s;
         if (!ParseState((*states)[i], where, i, s, error)) return false;
-        if (layer.FindState(s.name) >= 0) return Fail(error, where, "state " + Quoted(s.name) + " declared twice");
+        if (layer.FindState(s.name) >= 0)
+            return Fail(error, where, "state " + Quoted(s.name) + " declared twice");
         layer.states.push_back(std::move(s));
     }
 
@@ -307,15 +330,16 @@ bool ParseLayer(const Json& item, size_t index, const AnimatorController& contro
     if (!ReadText(item, "defaultState", defaultState, false, e)) return Fail(error, where, e);
     if (!defaultState.empty()) {
         layer.defaultState = layer.FindState(defaultState);
-        if (layer.defaultState < 0) return Fail(error, where, "unknown default state " + Quoted(defaultState));
+        if (layer.defaultState < 0)
+            return Fail(error, where, "unknown default state " + Quoted(defaultState));
     }
 
     const Json* transitions = nullptr;
     if (!ReadArray(item, "transitions", transitions, e)) return Fail(error, where, e);
     if (transitions) {
         for (size_t i = 0; i < transitions->size(); ++i) {
-            if (!ParseTransition((*transitions)[i], where + ", transition " + std::to_string(i + 1), controller,
-                                 layer, error)) {
+            if (!ParseTransition((*transitions)[i], where + ", transition " + std::to_string(i + 1),
+                                 controller, layer, error)) {
                 return false;
             }
         }
@@ -339,7 +363,8 @@ int AnimatorController::FindParameter(std::string_view parameterName) const {
     return -1;
 }
 
-std::unique_ptr<AnimatorController> AnimatorController::Parse(std::string_view json, std::string_view fallbackName,
+std::unique_ptr<AnimatorController> AnimatorController::Parse(std::string_view json,
+                                                              std::string_view fallbackName,
                                                               std::string& error) {
     auto parsed = data::ParseJson(json);
     if (!parsed.ok()) {
@@ -360,7 +385,8 @@ std::unique_ptr<AnimatorController> AnimatorController::Parse(std::string_view j
     if (parameters) {
         for (size_t i = 0; i < parameters->size(); ++i) {
             AnimatorControllerParameter p;
-            if (!ParseParameter((*parameters)[i], "parameter " + std::to_string(i + 1), p, error)) return nullptr;
+            if (!ParseParameter((*parameters)[i], "parameter " + std::to_string(i + 1), p, error))
+                return nullptr;
             if (controller->FindParameter(p.name) >= 0) {
                 Fail(error, "parameter " + Quoted(p.name), "declared twice");
                 return nullptr;

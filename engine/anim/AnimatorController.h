@@ -73,7 +73,7 @@ struct AnimatorState {
     float length = 1;  // seconds
     bool loop = false;
     float speed = 1;
-    std::vector<AnimationEvent> events;  // by time; equal times keep their content order
+    std::vector<AnimationEvent> events;                // by time; equal times keep their content order
     std::vector<AnimatorStateTransition> transitions;  // content order is priority order
 };
 

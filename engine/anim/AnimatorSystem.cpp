@@ -37,7 +37,8 @@ void AnimatorSystem::Remove(Animator& animator) {
 }
 
 size_t AnimatorSystem::count() const {
-    return static_cast<size_t>(std::count_if(animators_.begin(), animators_.end(), [](Animator* a) { return a; }));
+    return static_cast<size_t>(
+        std::count_if(animators_.begin(), animators_.end(), [](Animator* a) { return a; }));
 }
 
 void AnimatorSystem::Advance() {

@@ -135,7 +135,7 @@ CollisionFlags CharacterController::Move(const Vector3& motion) {
     const Vector3 start = t->TransformPoint(center);
     const Vector3 horizontal{motion.x, 0, motion.z};
     const bool movesSideways = horizontal.SqrMagnitude() > 1e-12f;
-    const float lift = 0.0f;
+    const float lift = grounded_ && movesSideways && stepOffset > 0 ? stepOffset : 0.0f;
     Gather(start, motion, lift, s);
 
     Vector3 c = start;

@@ -11,6 +11,8 @@
 namespace testing_support {
 
 LoopbackHttpServer::LoopbackHttpServer(const Routes& routes) {
+    // A client that keeps its connection open must not hold up Stop() for long.
+    server_.set_keep_alive_timeout(1);
     if (routes) routes(server_);
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("LoopbackHttpServer: cannot bind 127.0.0.1");

@@ -1,9 +1,9 @@
-#include "engine/anim/AnimatorController.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <variant>
+
+#include "engine/anim/AnimatorController.h"
 
 namespace engine {
 namespace {
@@ -26,9 +26,11 @@ TEST(AnimatorController, ReadsParametersStatesEventsAndTransitions) {
                                    {"time": 0.2, "function": "Step", "stringParameter": "left"},
                                    {"time": 0.2, "function": "Dust", "floatParameter": 1.5},
                                    {"time": 0.8, "function": "End"}]}],
-            "transitions": [{"from": "Any State", "to": "Idle", "conditions": [{"parameter": "isJump", "mode": "if"}],
+            "transitions": [{"from": "Any State", "to": "Idle", "conditions": [{"parameter": "isJump",
+                "mode": "if"}],
                              "canTransitionToSelf": false},
-                            {"from": "Walk", "to": "Idle", "hasExitTime": true, "exitTime": 0.9, "offset": 0.25,
+                            {"from": "Walk", "to": "Idle", "hasExitTime": true, "exitTime": 0.9,
+                                "offset": 0.25,
                              "conditions": [{"parameter": "count", "mode": "equals", "threshold": 4}]}]}]})",
                    error);
     ASSERT_TRUE(c) << error;
@@ -79,8 +81,9 @@ TEST(AnimatorController, ReadsParametersStatesEventsAndTransitions) {
 
 TEST(AnimatorController, ContentNameWinsAndDefaultStateIsTheFirst) {
     std::string error;
-    auto c = Parse(R"({"name": "BEXO_Body", "layers": [{"name": "Body", "states": [{"name": "A"}, {"name": "B"}]}]})",
-                   error);
+    auto c = Parse(
+        R"({"name": "BEXO_Body", "layers": [{"name": "Body", "states": [{"name": "A"}, {"name": "B"}]}]})",
+        error);
     ASSERT_TRUE(c) << error;
     EXPECT_EQ(c->name(), "BEXO_Body");
     EXPECT_EQ(c->layers()[0].name, "Body");
@@ -131,20 +134,25 @@ TEST(AnimatorController, LoaderRefusesMalformedContentWithAMessageThatNamesTheCu
         {"state without name", Doc(R"([{"length": 1}])"), "layer \"Base\", state 1: \"name\" is missing"},
         {"zero length", Doc(R"([{"name": "Idle", "length": 0}])"),
          "layer \"Base\", state \"Idle\": \"length\" must be above 0"},
-        {"negative speed", Doc(R"([{"name": "Idle", "speed": -1}])"), "state \"Idle\": \"speed\" must not be negative"},
+        {"negative speed", Doc(R"([{"name": "Idle", "speed": -1}])"),
+         "state \"Idle\": \"speed\" must not be negative"},
         {"loop not a bool", Doc(R"([{"name": "Idle", "loop": "yes"}])"), "\"loop\" must be true or false"},
         {"state twice", Doc(R"([{"name": "Idle"}, {"name": "Idle"}])"), "state \"Idle\" declared twice"},
         {"reserved name", Doc(R"([{"name": "Any State"}])"), "state \"Any State\": the name is reserved"},
-        {"unknown default state", R"({"layers": [{"name": "Base", "defaultState": "Run", "states": [{"name": "A"}]}]})",
+        {"unknown default state",
+         R"({"layers": [{"name": "Base", "defaultState": "Run", "states": [{"name": "A"}]}]})",
          "layer \"Base\": unknown default state \"Run\""},
-        {"event beyond the length", Doc(R"([{"name": "Idle", "length": 2, "events": [{"time": 3, "function": "F"}]}])"),
+        {"event beyond the length",
+         Doc(R"([{"name": "Idle", "length": 2, "events": [{"time": 3, "function": "F"}]}])"),
          "state \"Idle\", event 1: \"time\" 3 is outside the state's length 2"},
         {"event without function", Doc(R"([{"name": "Idle", "events": [{"time": 0}]}])"),
          "event 1: \"function\" is missing"},
         {"event with two parameters",
-         Doc(R"([{"name": "Idle", "events": [{"time": 0, "function": "F", "intParameter": 1, "stringParameter": "a"}]}])"),
+         Doc(R"([{"name": "Idle", "events": [{"time": 0, "function": "F", "intParameter": 1,
+             "stringParameter": "a"}]}])"),
          "an event takes at most one parameter"},
-        {"event int parameter", Doc(R"([{"name": "Idle", "events": [{"time": 0, "function": "F", "intParameter": 0.5}]}])"),
+        {"event int parameter",
+         Doc(R"([{"name": "Idle", "events": [{"time": 0, "function": "F", "intParameter": 0.5}]}])"),
          "\"intParameter\" must be an integer"},
         {"unknown destination", Transition(R"("from": "Idle", "to": "Run", "hasExitTime": true)"),
          "layer \"Base\", transition 1 (\"Idle\" to \"Run\"): unknown state \"Run\""},
@@ -152,28 +160,49 @@ TEST(AnimatorController, LoaderRefusesMalformedContentWithAMessageThatNamesTheCu
          "unknown state \"Walk\""},
         {"to Any State", Transition(R"("from": "Idle", "to": "Any State", "hasExitTime": true)"),
          "unknown state \"Any State\""},
-        {"unknown parameter", Transition(R"("from": "Idle", "to": "Jump", "conditions": [{"parameter": "isRunning", "mode": "if"}])"),
+        {"unknown parameter",
+         Transition(
+             R"("from": "Idle", "to": "Jump", "conditions": [{"parameter": "isRunning", "mode": "if"}])"),
          "(\"Idle\" to \"Jump\"), condition 1: unknown parameter \"isRunning\""},
-        {"unknown mode", Transition(R"("from": "Idle", "to": "Jump", "conditions": [{"parameter": "on", "mode": "is"}])"),
+        {"unknown mode",
+         Transition(R"("from": "Idle", "to": "Jump", "conditions": [{"parameter": "on", "mode": "is"}])"),
          "unknown mode \"is\""},
-        {"greater on a bool", Transition(R"("from": "Idle", "to": "Jump", "conditions": [{"parameter": "on", "mode": "greater", "threshold": 1}])"),
+        {"greater on a bool",
+         Transition(
+             R"("from": "Idle", "to": "Jump", "conditions": [{"parameter": "on", "mode": "greater",
+                 "threshold": 1}])"),
          "mode \"greater\" does not apply to the bool parameter \"on\""},
-        {"ifNot on a trigger", Transition(R"("from": "Idle", "to": "Jump", "conditions": [{"parameter": "go", "mode": "ifNot"}])"),
+        {"ifNot on a trigger",
+         Transition(R"("from": "Idle", "to": "Jump", "conditions": [{"parameter": "go", "mode": "ifNot"}])"),
          "mode \"ifNot\" does not apply to the trigger parameter \"go\""},
-        {"equals on a float", Transition(R"("from": "Idle", "to": "Jump", "conditions": [{"parameter": "f", "mode": "equals", "threshold": 1}])"),
+        {"equals on a float",
+         Transition(
+             R"("from": "Idle", "to": "Jump", "conditions": [{"parameter": "f", "mode": "equals",
+                 "threshold": 1}])"),
          "mode \"equals\" does not apply to the float parameter \"f\""},
-        {"if on an int", Transition(R"("from": "Idle", "to": "Jump", "conditions": [{"parameter": "n", "mode": "if"}])"),
+        {"if on an int",
+         Transition(R"("from": "Idle", "to": "Jump", "conditions": [{"parameter": "n", "mode": "if"}])"),
          "mode \"if\" does not apply to the int parameter \"n\""},
-        {"fractional int threshold", Transition(R"("from": "Idle", "to": "Jump", "conditions": [{"parameter": "n", "mode": "equals", "threshold": 1.5}])"),
+        {"fractional int threshold",
+         Transition(
+             R"("from": "Idle", "to": "Jump", "conditions": [{"parameter": "n", "mode": "equals",
+                 "threshold": 1.5}])"),
          "\"threshold\" must be an integer"},
-        {"missing threshold", Transition(R"("from": "Idle", "to": "Jump", "conditions": [{"parameter": "f", "mode": "less"}])"),
+        {"missing threshold",
+         Transition(R"("from": "Idle", "to": "Jump", "conditions": [{"parameter": "f", "mode": "less"}])"),
          "\"threshold\" is missing"},
-        {"text threshold", Transition(R"("from": "Idle", "to": "Jump", "conditions": [{"parameter": "f", "mode": "less", "threshold": "1"}])"),
+        {"text threshold",
+         Transition(
+             R"("from": "Idle", "to": "Jump", "conditions": [{"parameter": "f", "mode": "less",
+                 "threshold": "1"}])"),
          "\"threshold\" must be a number"},
-        {"nothing to wait for", Transition(R"("from": "Idle", "to": "Jump")"), "needs a condition or an exit time"},
-        {"exit time not a number", Transition(R"("from": "Idle", "to": "Jump", "hasExitTime": true, "exitTime": "end")"),
+        {"nothing to wait for", Transition(R"("from": "Idle", "to": "Jump")"),
+         "needs a condition or an exit time"},
+        {"exit time not a number",
+         Transition(R"("from": "Idle", "to": "Jump", "hasExitTime": true, "exitTime": "end")"),
          "\"exitTime\" must be a number"},
-        {"conditions not an array", Transition(R"("from": "Idle", "to": "Jump", "conditions": {"parameter": "on"})"),
+        {"conditions not an array",
+         Transition(R"("from": "Idle", "to": "Jump", "conditions": {"parameter": "on"})"),
          "\"conditions\" must be an array"},
     };
     for (const auto& c : cases) {

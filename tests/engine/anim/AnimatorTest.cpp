@@ -1,5 +1,3 @@
-#include "engine/anim/Animator.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/TextFormat.h"
@@ -67,8 +66,10 @@ using Strings = std::vector<std::string>;
 // Idle at its end.
 const char* kBasic = R"({
     "parameters": [{"name": "walk", "type": "bool"}, {"name": "go", "type": "trigger"},
-                   {"name": "f", "type": "float", "default": 0.5}, {"name": "n", "type": "int", "default": 2}],
-    "layers": [{"states": [{"name": "Idle", "length": 1, "loop": true}, {"name": "Walk", "length": 1, "loop": true},
+                   {"name": "f", "type": "float", "default": 0.5}, {"name": "n", "type": "int",
+                       "default": 2}],
+    "layers": [{"states": [{"name": "Idle", "length": 1, "loop": true}, {"name": "Walk", "length": 1,
+        "loop": true},
                            {"name": "Jump", "length": 0.5}],
         "transitions": [
             {"from": "Idle", "to": "Walk", "conditions": [{"parameter": "walk", "mode": "if"}]},
@@ -186,7 +187,8 @@ TEST_F(AnimatorTest, AnyStateTransitionLeavesEveryStateAndMayRestartItsDestinati
     Animator* a = Make(R"({"parameters": [{"name": "hit", "type": "trigger"}],
         "layers": [{"states": [{"name": "A", "loop": true}, {"name": "B", "loop": true},
                                {"name": "Hit", "events": [{"time": 0, "function": "Mark"}]}],
-            "transitions": [{"from": "Any State", "to": "Hit", "conditions": [{"parameter": "hit", "mode": "if"}]}]}]})");
+            "transitions": [{"from": "Any State", "to": "Hit", "conditions": [{"parameter": "hit",
+                "mode": "if"}]}]}]})");
     world.Step(0.25);
     a->SetTrigger("hit");
     world.Step(0.25);
@@ -218,8 +220,8 @@ TEST_F(AnimatorTest, NumberConditionsCompareWithTheirThresholds) {
         {"n", "notEqual", 3, 4, true},      {"n", "notEqual", 3, 3, false},
     };
     for (const Case& c : cases) {
-        const std::string condition = std::string(R"({"parameter": ")") + c.parameter + R"(", "mode": ")" + c.mode +
-                                      R"(", "threshold": )" + FormatFloat(c.threshold) + "}";
+        const std::string condition = std::string(R"({"parameter": ")") + c.parameter + R"(", "mode": ")" +
+                                      c.mode + R"(", "threshold": )" + FormatFloat(c.threshold) + "}";
         Animator* a = Make(R"({"parameters": [{"name": "f", "type": "float"}, {"name": "n", "type": "int"}],
             "layers": [{"states": [{"name": "Idle", "loop": true}, {"name": "Target", "loop": true}],
                 "transitions": [{"from": "Idle", "to": "Target", "conditions": [)" +
@@ -248,37 +250,59 @@ TEST_F(AnimatorTest, ExitTimeTransitionsLeaveWhereTheStepPassesTheirExitPoint) {
         const char* expected;
     };
     const Case cases[] = {
-        {"below 1: at every pass once the conditions hold", "Loop",
+        {"below 1: at every pass once the conditions hold",
+         "Loop",
          R"("from": "Loop", "to": "Next", "hasExitTime": true, "exitTime": 0.5,
             "conditions": [{"parameter": "walk", "mode": "if"}])",
-         {{false, 0.75}, {true, 0.5}}, "Loop:1.25"},
-        {"below 1: the next pass's exit point, the rest of the step in the destination", "Loop",
+         {{false, 0.75}, {true, 0.5}},
+         "Loop:1.25"},
+        {"below 1: the next pass's exit point, the rest of the step in the destination",
+         "Loop",
          R"("from": "Loop", "to": "Next", "hasExitTime": true, "exitTime": 0.5,
             "conditions": [{"parameter": "walk", "mode": "if"}])",
-         {{false, 0.75}, {true, 0.5}, {true, 0.5}}, "Next:0.25"},
-        {"from 1 on: only once", "Loop",
+         {{false, 0.75}, {true, 0.5}, {true, 0.5}},
+         "Next:0.25"},
+        {"from 1 on: only once",
+         "Loop",
          R"("from": "Loop", "to": "Next", "hasExitTime": true, "exitTime": 1.5,
             "conditions": [{"parameter": "walk", "mode": "if"}])",
-         {{false, 2.0}, {true, 1.0}}, "Loop:3"},
-        {"from 1 on: at the point", "Loop", R"("from": "Loop", "to": "Next", "hasExitTime": true, "exitTime": 1.5)",
-         {{false, 1.25}, {false, 0.5}}, "Next:0.25"},
-        {"a one-shot state at its end", "Once", R"("from": "Once", "to": "Next", "hasExitTime": true, "exitTime": 1)",
-         {{false, 2.5}}, "Next:0.5"},
-        {"into the destination's offset", "Once",
-         R"("from": "Once", "to": "Next", "hasExitTime": true, "exitTime": 1, "offset": 0.25)", {{false, 2.5}},
+         {{false, 2.0}, {true, 1.0}},
+         "Loop:3"},
+        {"from 1 on: at the point",
+         "Loop",
+         R"("from": "Loop", "to": "Next", "hasExitTime": true, "exitTime": 1.5)",
+         {{false, 1.25}, {false, 0.5}},
+         "Next:0.25"},
+        {"a one-shot state at its end",
+         "Once",
+         R"("from": "Once", "to": "Next", "hasExitTime": true, "exitTime": 1)",
+         {{false, 2.5}},
+         "Next:0.5"},
+        {"into the destination's offset",
+         "Once",
+         R"("from": "Once", "to": "Next", "hasExitTime": true, "exitTime": 1, "offset": 0.25)",
+         {{false, 2.5}},
          "Next:0.75"},
-        {"one step through several exits", "Once",
+        {"from Any State: against the current state's time",
+         "Loop",
+         R"("from": "Any State", "to": "Next", "hasExitTime": true, "exitTime": 0.5)",
+         {{false, 0.75}},
+         "Next:0.25"},
+        {"one step through several exits",
+         "Once",
          R"("from": "Once", "to": "Next", "hasExitTime": true, "exitTime": 1},
             {"from": "Next", "to": "Loop", "hasExitTime": true, "exitTime": 1)",
-         {{false, 3.25}}, "Loop:0.25"},
+         {{false, 3.25}},
+         "Loop:0.25"},
     };
     for (const Case& c : cases) {
         Animator* a = Make(std::string(R"({"parameters": [{"name": "walk", "type": "bool"}],
             "layers": [{"defaultState": ")") +
-                           c.defaultState + R"(", "states": [{"name": "Loop", "loop": true}, {"name": "Once", "length": 2},
+                           c.defaultState +
+                           R"(", "states": [{"name": "Loop", "loop": true}, {"name": "Once", "length": 2},
                                   {"name": "Next", "length": 1}],
-                "transitions": [{)" + c.transition +
-                           "}]}]}");
+                "transitions": [{)" +
+                           c.transition + "}]}]}");
         for (const Step& s : c.steps) {
             a->SetBool("walk", s.walk);
             a->Evaluate(static_cast<float>(s.seconds));
@@ -289,8 +313,10 @@ TEST_F(AnimatorTest, ExitTimeTransitionsLeaveWhereTheStepPassesTheirExitPoint) {
 
 TEST_F(AnimatorTest, EventsFireAtTheirTimesWithTheirArgumentsAndANonLoopingStateFiresThemOnce) {
     Animator* a = Make(R"({"layers": [{"states": [{"name": "Idle", "length": 1, "events": [
-        {"time": 1, "function": "Weigh", "floatParameter": 2.5}, {"time": 0.5, "function": "Count", "intParameter": 7},
-        {"time": 0.75, "function": "NobodyListens"}, {"time": 0.25, "function": "Say", "stringParameter": "hi"},
+        {"time": 1, "function": "Weigh", "floatParameter": 2.5}, {"time": 0.5, "function": "Count",
+            "intParameter": 7},
+        {"time": 0.75, "function": "NobodyListens"}, {"time": 0.25, "function": "Say",
+            "stringParameter": "hi"},
         {"time": 0, "function": "Mark"}]}]}]})");
     world.Step(0.125);
     EXPECT_EQ(Calls(), (Strings{"Mark@Idle:0"}));  // on entering, at the first evaluation
@@ -305,7 +331,8 @@ TEST_F(AnimatorTest, EventsFireAtTheirTimesWithTheirArgumentsAndANonLoopingState
 
 TEST_F(AnimatorTest, LoopingStateFiresEveryPassOfOneBigStepInTimeOrder) {
     Animator* a = Make(R"({"layers": [{"states": [{"name": "Spin", "length": 0.5, "loop": true, "events": [
-        {"time": 0.25, "function": "Say", "stringParameter": "half"}, {"time": 0, "function": "Mark"}]}]}]})");
+        {"time": 0.25, "function": "Say", "stringParameter": "half"}, {"time": 0,
+            "function": "Mark"}]}]}]})");
     world.Step(1.25);
     EXPECT_EQ(Calls(), (Strings{"Mark@Spin:0", "Say:half@Spin:0.5", "Mark@Spin:1", "Say:half@Spin:1.5",
                                 "Mark@Spin:2", "Say:half@Spin:2.5"}));
@@ -318,8 +345,10 @@ TEST_F(AnimatorTest, EventAtTheEntryTimeFiresOnEnteringByTransitionAndByPlay) {
     Animator* a = Make(R"({"parameters": [{"name": "go", "type": "trigger"}],
         "layers": [{"states": [{"name": "Idle", "loop": true},
                                {"name": "Jump", "events": [{"time": 0, "function": "Mark"},
-                                                           {"time": 0.5, "function": "Say", "stringParameter": "mid"}]}],
-            "transitions": [{"from": "Any State", "to": "Jump", "conditions": [{"parameter": "go", "mode": "if"}]}]}]})");
+                                                           {"time": 0.5, "function": "Say",
+                                                               "stringParameter": "mid"}]}],
+            "transitions": [{"from": "Any State", "to": "Jump", "conditions": [{"parameter": "go",
+                "mode": "if"}]}]}]})");
     world.Step(0.25);
     a->SetTrigger("go");
     world.Step(0.25);
@@ -333,8 +362,10 @@ TEST_F(AnimatorTest, EventAtTheEntryTimeFiresOnEnteringByTransitionAndByPlay) {
 }
 
 TEST_F(AnimatorTest, PlaySwitchesByNameOnTheLayerThatHasTheState) {
-    Animator* a = Make(R"({"layers": [{"states": [{"name": "Idle", "loop": true}, {"name": "Walk", "loop": true}]},
-                                      {"name": "Face", "states": [{"name": "Calm", "loop": true}, {"name": "Wave"}]}]})");
+    Animator* a =
+        Make(R"({"layers": [{"states": [{"name": "Idle", "loop": true}, {"name": "Walk", "loop": true}]},
+                                      {"name": "Face", "states": [{"name": "Calm", "loop": true},
+                                          {"name": "Wave"}]}]})");
     world.Step(0.25);
     a->Play("Walk");
     EXPECT_EQ(State(a), "Walk:0");
@@ -362,7 +393,8 @@ TEST_F(AnimatorTest, WhatAnEventCallbackChangesActsAtTheNextEvaluation) {
         "layers": [{"states": [{"name": "Idle", "loop": true, "events": [{"time": 0.5, "function": "CALL"},
                                                                          {"time": 0.75, "function": "Mark"}]},
                                {"name": "Jump", "events": [{"time": 0, "function": "Mark"}]}],
-            "transitions": [{"from": "Any State", "to": "Jump", "conditions": [{"parameter": "go", "mode": "if"}],
+            "transitions": [{"from": "Any State", "to": "Jump", "conditions": [{"parameter": "go",
+                "mode": "if"}],
                              "canTransitionToSelf": false}]}]})";
     auto with = [&](const char* call) {
         std::string text = json;
@@ -390,7 +422,8 @@ TEST_F(AnimatorTest, WhatAnEventCallbackChangesActsAtTheNextEvaluation) {
 TEST_F(AnimatorTest, AnEventThatDestroysItsObjectEndsTheEvaluationQuietly) {
     Make(R"({"layers": [{"states": [{"name": "Idle", "events": [{"time": 0.25, "function": "Vanish"},
                                                                 {"time": 0.5, "function": "Mark"}]}]}]})");
-    Animator* survivor = Make(R"({"layers": [{"states": [{"name": "Other", "events": [{"time": 0.5, "function": "Mark"}]}]}]})");
+    Animator* survivor = Make(
+        R"({"layers": [{"states": [{"name": "Other", "events": [{"time": 0.5, "function": "Mark"}]}]}]})");
     world.Step(1.0);
     EXPECT_EQ(Calls(), (Strings{"Vanish@Idle:0.25", "Mark@Other:0.5"}));
     world.StepFrames(2);
@@ -421,8 +454,8 @@ TEST_F(AnimatorTest, AnimatorsRunAfterTheUpdatesAndBeforeTheLateUpdatesByScaledT
     struct Case {
         float animatorSpeed, stateSpeed, timeScale, expected;
     };
-    const Case cases[] = {{1, 1, 1, 0.5f}, {2, 0.5f, 1, 0.5f}, {2, 1, 1, 1.0f},
-                          {1, 1, 0.5f, 0.25f}, {0, 1, 1, 0}, {-1, 1, 1, 0}};
+    const Case cases[] = {{1, 1, 1, 0.5f},     {2, 0.5f, 1, 0.5f}, {2, 1, 1, 1.0f},
+                          {1, 1, 0.5f, 0.25f}, {0, 1, 1, 0},       {-1, 1, 1, 0}};
     for (const Case& c : cases) {
         Animator* s = Make(R"({"layers": [{"states": [{"name": "Idle", "loop": true, "speed": )" +
                            FormatFloat(c.stateSpeed) + "}]}]}");
@@ -468,7 +501,8 @@ TEST_F(AnimatorTest, SceneDataSetsTheControllerByKey) {
     assets.byKey["anim/bexo"] = Load(kBasic);
     std::string error;
     auto doc = SceneDocument::Parse(R"({"template": {"name": "BEXO_Holder", "components": [
-        {"type": "Animator", "fields": {"controller": "anim/bexo", "speed": 2, "keepAnimatorStateOnDisable": true}}]}})",
+        {"type": "Animator", "fields": {"controller": "anim/bexo", "speed": 2,
+            "keepAnimatorStateOnDisable": true}}]}})",
                                     "BEXO.json", error, &assets);
     ASSERT_TRUE(doc) << error;
     auto roots = doc->Instantiate(world, nullptr);

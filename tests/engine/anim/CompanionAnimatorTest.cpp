@@ -66,7 +66,8 @@ public:
 private:
     void Note(const std::string& what) {
         const AnimatorStateInfo info = GetComponent<Animator>()->GetCurrentAnimatorStateInfo(0);
-        const double pass = info.loop ? info.normalizedTime - static_cast<int>(info.normalizedTime) : info.normalizedTime;
+        const double pass =
+            info.loop ? info.normalizedTime - static_cast<int>(info.normalizedTime) : info.normalizedTime;
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.2f", pass * info.length);
         Calls().push_back(what + "@" + info.name + ":" + seconds);
@@ -82,7 +83,8 @@ class CompanionAnimator : public ::testing::Test {
 protected:
     void SetUp() override {
         Calls().clear();
-        std::ifstream in(COMPANION_SOURCE_DIR "/tests/engine/anim/fixtures/companion_animator.json", std::ios::binary);
+        std::ifstream in(COMPANION_SOURCE_DIR "/tests/engine/anim/fixtures/companion_animator.json",
+                         std::ios::binary);
         std::stringstream bytes;
         bytes << in.rdbuf();
         std::string error;
@@ -115,8 +117,8 @@ protected:
 TEST_F(CompanionAnimator, StartsInIdleWithEveryParameterOff) {
     EXPECT_EQ(State(), "Idle");
     EXPECT_EQ(asset->name(), "BEXO_Body");
-    for (const char* name : {"isThinkingNow", "isDrawingNow", "isFinding", "isJump", "isAnnoyed1", "isAnnoyed3",
-                             "isBashful", "isAngry", "BackIdle", "isWalking"}) {
+    for (const char* name : {"isThinkingNow", "isDrawingNow", "isFinding", "isJump", "isAnnoyed1",
+                             "isAnnoyed3", "isBashful", "isAngry", "BackIdle", "isWalking"}) {
         EXPECT_FALSE(animator->GetBool(name)) << name;
     }
     world.StepFrames(200, kFrame);
@@ -138,7 +140,10 @@ TEST_F(CompanionAnimator, EachReactionPlaysItsStateCallsItsOperationsAndReturnsT
         // The angry reaction ends the emoting at its last moment.
         {"isAngry", "Angry", 2.0, {"SwitchToAngyFace@Angry:0.00", "EndEmoting@Angry:2.00"}},
         // The rub reaction asks for idle itself, one frame before its end would.
-        {"isBashful", "Bashful", 2.9 + kFrame, {"SwitchToHappyFace@Bashful:0.00", "ReturnBackToIdle@Bashful:2.90"}},
+        {"isBashful",
+         "Bashful",
+         2.9 + kFrame,
+         {"SwitchToHappyFace@Bashful:0.00", "ReturnBackToIdle@Bashful:2.90"}},
     };
     for (const Case& c : cases) {
         Calls().clear();
@@ -186,14 +191,30 @@ TEST_F(CompanionAnimator, ChatPosesFollowTheBoolsAndBackIdleEndsThem) {
     };
     // In the order the chat commands may come: thinking, drawing, searching, thinking again.
     const Case cases[] = {
-        {true, false, false, "Thinking", {"HideDrawingBoard@Thinking:0.00", "HideMagnifier@Thinking:0.00",
-                                          "SwitchToThinkingFace@Thinking:0.00"}},
-        {false, true, false, "Drawing", {"HideMagnifier@Drawing:0.00", "ShowDrawingBoard@Drawing:0.00",
-                                         "SwitchToThinkingFace@Drawing:0.00"}},
-        {false, false, true, "Finding", {"HideDrawingBoard@Finding:0.00", "ShowMagnifier@Finding:0.00",
-                                         "SwitchingToFindingFace@Finding:0.00"}},
-        {true, false, false, "Thinking", {"HideDrawingBoard@Thinking:0.00", "HideMagnifier@Thinking:0.00",
-                                          "SwitchToThinkingFace@Thinking:0.00"}},
+        {true,
+         false,
+         false,
+         "Thinking",
+         {"HideDrawingBoard@Thinking:0.00", "HideMagnifier@Thinking:0.00",
+          "SwitchToThinkingFace@Thinking:0.00"}},
+        {false,
+         true,
+         false,
+         "Drawing",
+         {"HideMagnifier@Drawing:0.00", "ShowDrawingBoard@Drawing:0.00",
+          "SwitchToThinkingFace@Drawing:0.00"}},
+        {false,
+         false,
+         true,
+         "Finding",
+         {"HideDrawingBoard@Finding:0.00", "ShowMagnifier@Finding:0.00",
+          "SwitchingToFindingFace@Finding:0.00"}},
+        {true,
+         false,
+         false,
+         "Thinking",
+         {"HideDrawingBoard@Thinking:0.00", "HideMagnifier@Thinking:0.00",
+          "SwitchToThinkingFace@Thinking:0.00"}},
     };
     for (const Case& c : cases) {
         Calls().clear();
