@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_map>
 #include <vector>
 
+#include "engine/anim/AnimatorController.h"
 #include "engine/content/ContentCatalogue.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
 #include "engine/data/SceneData.h"
 #include "engine/platform/HostBridge.h"
 #include "engine/render/AssetLoaders.h"
+#include "engine/ui/Text.h"
 
 namespace companion {
 
@@ -19,6 +22,7 @@ struct Companion::Impl {
     std::unique_ptr<engine::World> world;
     std::vector<std::shared_ptr<engine::SceneDocument>> builtInScenes;
     std::shared_ptr<engine::LogSink> logSink;
+    std::unordered_map<std::int64_t, std::string> shownTexts;  // by the Text's instance id
 };
 
 namespace {
@@ -73,7 +77,18 @@ Companion::Companion(CompanionOptions options) : options_(std::move(options)), i
     content.SetCacheFolder(s.cacheFolder);
     content.RegisterLoader("material", engine::LoadMaterialAsset);
     content.RegisterLoader("texture", engine::LoadTextureAsset);
+    content.RegisterLoader("animator", engine::LoadAnimatorControllerAsset);
     RegisterBuiltInScenes(*impl_->world, s.ReadOnlyAssetFolder(), impl_->builtInScenes);
+    if (options_.logUiText) {
+        impl_->world->AddHook(engine::FramePhase::EndOfFrame, [impl = impl_.get()] {
+            for (engine::Text* text : impl->world->FindObjectsOfType<engine::Text>()) {
+                auto [it, fresh] = impl->shownTexts.try_emplace(text->GetInstanceID());
+                if (!fresh && it->second == text->text) continue;
+                it->second = text->text;
+                if (!text->text.empty()) engine::Log::Info("[ui] " + text->gameObject()->name() + ": " + text->text);
+            }
+        });
+    }
     if (!options_.firstScene.empty()) impl_->world->sceneManager().LoadScene(options_.firstScene);
 }
 

@@ -27,6 +27,8 @@ struct CompanionOptions {
     double fixedDelta = 1.0 / 60.0;
     // The built-in scene opened first.
     std::string firstScene = "BootstrapScene";
+    // Headless stand-in for the screen: every change of a visible UI text is logged as "[ui] <object>: <text>".
+    bool logUiText = false;
 };
 
 class Companion {

@@ -1,0 +1,127 @@
+// Start-up to the spawned companion with a warm cache, and scene switches with the default scenes and with
+// scenes of 10 000 objects.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/Companion.h"
+#include "engine/content/ContentCatalogue.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/World.h"
+#include "engine/log/Log.h"
+#include "module/scenes/SceneController.h"
+#include "support/ContentStorage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+companion::CompanionOptions Headless(const fs::path& root) {
+    companion::CompanionOptions o;
+    o.realTime = false;
+    o.platform = engine::RuntimePlatform::LinuxEditor;
+    o.settings.dataFolder = root / "data";
+    o.settings.cacheFolder = root / "cache";
+    o.settings.embeddedContentFolder = fs::path(COMPANION_BENCH_BINARY_DIR) / "content";
+    o.settings.contentStorageBase.clear();
+    return o;
+}
+
+// Frames until the main scene's companion exists.
+int RunToCompanion(companion::Companion& c) {
+    for (int frame = 1; frame <= 2000; ++frame) {
+        c.Tick();
+        if (engine::GameObject* bexo = c.world().Find("BEXO_v4(Clone)"); bexo && SceneController::Instance &&
+                                                                          !SceneController::Instance->isTransitioning)
+            return frame;
+    }
+    return -1;
+}
+
+void BM_WarmStartupToSpawnedCompanion(benchmark::State& state) {
+    const fs::path root = fs::temp_directory_path() / ("bench-startup-" + std::to_string(::getpid()));
+    engine::Log::AddSink(std::make_shared<engine::CaptureLogSink>());  // keep the log off the terminal
+    { companion::Companion warmUp(Headless(root)); RunToCompanion(warmUp); }
+    int frames = 0;
+    for (auto _ : state) {
+        companion::Companion c(Headless(root));
+        frames = RunToCompanion(c);
+        if (frames < 0) state.SkipWithError("the companion never appeared");
+    }
+    state.counters["frames"] = frames;
+    engine::Log::ClearSinks();
+    fs::remove_all(root);
+}
+BENCHMARK(BM_WarmStartupToSpawnedCompanion)->Unit(benchmark::kMillisecond);
+
+// The default content's two scenes, then one full round trip per iteration.
+void BM_SceneSwitchRoundTripDefaultScenes(benchmark::State& state) {
+    const fs::path root = fs::temp_directory_path() / ("bench-switch-" + std::to_string(::getpid()));
+    engine::Log::AddSink(std::make_shared<engine::CaptureLogSink>());
+    companion::Companion c(Headless(root));
+    if (RunToCompanion(c) < 0) state.SkipWithError("start-up failed");
+    for (auto _ : state) {
+        SceneController::Instance->SwitchToCustomizationScene();
+        c.Tick();
+        SceneController::Instance->SwitchToMainScene();
+        c.Tick();
+    }
+    engine::Log::ClearSinks();
+    fs::remove_all(root);
+}
+BENCHMARK(BM_SceneSwitchRoundTripDefaultScenes)->Unit(benchmark::kMicrosecond);
+
+std::string BigScene(const std::string& name, int roots, int childrenPerRoot) {
+    std::string s = R"({"scene": ")" + name + R"(", "objects": [)";
+    for (int r = 0; r < roots; ++r) {
+        if (r) s += ",";
+        s += R"({"name": "Root)" + std::to_string(r) + R"(", "children": [)";
+        for (int c = 0; c < childrenPerRoot; ++c) {
+            if (c) s += ",";
+            s += R"({"name": "Child)" + std::to_string(c) + R"("})";
+        }
+        s += "]}";
+    }
+    return s + "]}";
+}
+
+// One switch (objects swapped, the active scene set the next frame) with 10 000 objects in each scene.
+void BM_SceneSwitch10000Objects(benchmark::State& state) {
+    engine::Log::AddSink(std::make_shared<engine::CaptureLogSink>());
+    testing_support::ContentStorage storage("bench_switch");
+    storage.Write({{"scenes/MainScene.json", BigScene("MainScene", 100, 99)},
+                   {"scenes/FittingRoom_Scene.json", BigScene("FittingRoom_Scene", 100, 99)}},
+                  {{"MainScene", "scene", "scenes/MainScene.json"},
+                   {"FittingRoom_Scene", "scene", "scenes/FittingRoom_Scene.json"}});
+    engine::World world;
+    auto& content = world.Service<engine::ContentCatalogue>();
+    content.SetCacheFolder(storage.cache());
+    auto catalog = content.LoadContentCatalogAsync(storage.CatalogUrl());
+    for (int i = 0; i < 100 && !catalog.IsDone(); ++i) world.Step(1.0 / 60);
+    SceneController::Instance = nullptr;
+    auto* controller = world.CreateGameObject("GameManager")->AddComponent<SceneController>();
+    controller->preloadBothScenes = true;
+    controller->StartCoroutine(controller->LoadMultiScenesAsync());
+    for (int i = 0; i < 600 && controller->isTransitioning; ++i) world.Step(1.0 / 60);
+    if (!controller->IsSceneLoaded("FittingRoom_Scene")) state.SkipWithError("scenes did not load");
+    bool toFitting = true;
+    for (auto _ : state) {
+        if (toFitting) {
+            controller->SwitchToCustomizationScene();
+        } else {
+            controller->SwitchToMainScene();
+        }
+        world.Step(1.0 / 60);
+        toFitting = !toFitting;
+    }
+    state.counters["objects"] = static_cast<double>(world.objectCount());
+    engine::Log::ClearSinks();
+}
+BENCHMARK(BM_SceneSwitch10000Objects)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
