@@ -57,8 +57,10 @@ void Report(benchmark::State& state, long long routedBefore, long long expectedP
 
 void BM_GetDataFromReact(benchmark::State& state, std::string_view message) {
     Module module;
+    const std::string text(message);
     const long long before = g_routed;
-    for (auto _ : state) module.info->GetDataFromReact(message);
+    // The copy is what a call by name makes of the host's text too.
+    for (auto _ : state) module.info->GetDataFromReact(text);
     Report(state, before, 1);
 }
 BENCHMARK_CAPTURE(BM_GetDataFromReact, chat, kChat);
@@ -67,7 +69,8 @@ BENCHMARK_CAPTURE(BM_GetDataFromReact, shop_fullscreen, kFullscreen);
 // Wallpaper stored, no loader and no costume client: the parse and the shared values only.
 void BM_GetUserDataFromReact(benchmark::State& state) {
     Module module;
-    for (auto _ : state) module.info->GetUserDataFromReact(kWallpaper);
+    const std::string text(kWallpaper);
+    for (auto _ : state) module.info->GetUserDataFromReact(text);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_GetUserDataFromReact);

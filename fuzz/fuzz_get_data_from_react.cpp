@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     active->setName((selector & 4) ? "FittingRoom_Scene" : "MainScene");
 
     g_calls = 0;
-    harness.info->GetDataFromReact(text);
+    harness.info->GetDataFromReact(std::string(text));
     if (g_calls > 2) std::abort();
     if (InfoFromReact::user::current_userToken != "token") std::abort();
     return 0;

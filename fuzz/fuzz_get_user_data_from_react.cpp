@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     InfoFromReact::user::current_APIKey = "key";
     InfoFromReact::user::current_lobby_wallpaper = "wallpaper";
 
-    harness.info->GetUserDataFromReact(text);
+    harness.info->GetUserDataFromReact(std::string(text));
     // The refused requests end in the next frame.
     harness.world.Step(1.0 / 60);
 

@@ -446,6 +446,7 @@ struct ContentCatalogue::Impl final : AssetSource {
             const HttpResponse& response = fetch.http.Response();
             if (response.result == HttpResult::Success) {
                 fetch.ok = cache.Commit(fetch.temp, fetch.sha256, fetch.size, fetch.error);
+                if (fetch.ok) Log::Info("Content bundle downloaded: " + fetch.path + " (" + std::to_string(fetch.size) + " bytes)");
             } else if (response.result == HttpResult::DataProcessingError &&
                        response.error.find("exceeds the limit") != std::string::npos) {
                 fetch.error = "more bytes than the " + std::to_string(fetch.size) + " the catalogue declares";
@@ -725,7 +726,9 @@ AsyncHandle<std::int64_t> ContentCatalogue::GetDownloadSizeAsync(const ContentKe
                                  Impl::Fail(s, InvalidKey(key));
                                  return true;
                              }
-                             s.Succeed(static_cast<std::int64_t>(d.MissingBytes(Impl::BundlesFor(assets))));
+                             const auto missing = static_cast<std::int64_t>(d.MissingBytes(Impl::BundlesFor(assets)));
+                             Log::Info("Download size of " + key + ": " + std::to_string(missing) + " bytes");
+                             s.Succeed(missing);
                              return true;
                          });
     return AsyncHandle<std::int64_t>(AsyncOperationHandle(state));

@@ -178,9 +178,13 @@ void StartTaskOn(Component& owner, Task&& task);
 template <class Arg>
 Arg ConvertArg(const MessageArg& arg) {
     using D = std::decay_t<Arg>;
-    if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>) {
+    if constexpr (std::is_same_v<D, std::string>) {
+        if (auto* s = std::get_if<std::string>(&arg)) return *s;
+        if (auto* i = std::get_if<int>(&arg)) return std::to_string(*i);
+        return D();
+    } else if constexpr (std::is_same_v<D, std::string_view>) {
+        // A view of the argument's own text, which outlives the call; numbers have no text to view.
         if (auto* s = std::get_if<std::string>(&arg)) return D(*s);
-        if (auto* i = std::get_if<int>(&arg)) return D(std::to_string(*i));
         return D();
     } else if constexpr (std::is_same_v<D, int> || std::is_enum_v<D>) {
         if (auto* i = std::get_if<int>(&arg)) return static_cast<D>(*i);

@@ -1,9 +1,12 @@
 #include "engine/net/HttpClient.h"
 
 #include <curl/curl.h>
+#include <sys/epoll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -121,7 +124,6 @@ const HttpResponse& EmptyResponse() {
 }  // namespace
 
 struct HttpTransfer {
-    bool local = false;  // file:// — no socket to wait on, so every poll drives it
     HttpRequest request;
     HttpResponse response;
     HttpClient::Impl* owner = nullptr;  // set while the transfer runs in the client's multi handle
@@ -261,8 +263,35 @@ struct HttpTransfer {
 
 struct HttpClient::Impl {
     CURLM* multi = nullptr;
-    bool added = false;  // a transfer joined since the last perform pass
-    int localTransfers = 0;
+    // curl tells us which sockets to watch and when its next timer is due; Poll then drives only the
+    // sockets that are ready, so transfers that merely wait on a slow peer cost nothing per frame.
+    int epollFd = -1;
+    std::optional<std::chrono::steady_clock::time_point> timerDue;
+
+    static int OnSocket(CURL*, curl_socket_t socket, int what, void* userp, void*) {
+        auto* self = static_cast<Impl*>(userp);
+        if (what == CURL_POLL_REMOVE) {
+            epoll_ctl(self->epollFd, EPOLL_CTL_DEL, socket, nullptr);
+            return 0;
+        }
+        epoll_event ev{};
+        ev.data.fd = socket;
+        if (what == CURL_POLL_IN || what == CURL_POLL_INOUT) ev.events |= EPOLLIN;
+        if (what == CURL_POLL_OUT || what == CURL_POLL_INOUT) ev.events |= EPOLLOUT;
+        if (epoll_ctl(self->epollFd, EPOLL_CTL_MOD, socket, &ev) != 0) {
+            epoll_ctl(self->epollFd, EPOLL_CTL_ADD, socket, &ev);
+        }
+        return 0;
+    }
+    static int OnTimer(CURLM*, long timeoutMs, void* userp) {
+        auto* self = static_cast<Impl*>(userp);
+        if (timeoutMs < 0) {
+            self->timerDue.reset();
+        } else {
+            self->timerDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        }
+        return 0;
+    }
     std::unordered_map<CURL*, std::shared_ptr<HttpTransfer>> active;
 
     // Takes the transfer out of the multi handle and frees its curl resources; keeps it alive for its handle.
@@ -270,7 +299,6 @@ struct HttpClient::Impl {
         std::shared_ptr<HttpTransfer> keep;
         if (auto it = active.find(transfer.easy); it != active.end()) {
             keep = it->second;
-            if (keep->local) --localTransfers;
             active.erase(it);
         }
         curl_multi_remove_handle(multi, transfer.easy);
@@ -385,6 +413,16 @@ void HttpOperation::Abort() {
 HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
     InitCurlOnce();
     impl_->multi = curl_multi_init();
+    impl_->epollFd = epoll_create1(EPOLL_CLOEXEC);
+    if (impl_->multi && impl_->epollFd >= 0) {
+        curl_multi_setopt(impl_->multi, CURLMOPT_SOCKETFUNCTION, &Impl::OnSocket);
+        curl_multi_setopt(impl_->multi, CURLMOPT_SOCKETDATA, impl_.get());
+        curl_multi_setopt(impl_->multi, CURLMOPT_TIMERFUNCTION, &Impl::OnTimer);
+        curl_multi_setopt(impl_->multi, CURLMOPT_TIMERDATA, impl_.get());
+    } else if (impl_->multi) {
+        curl_multi_cleanup(impl_->multi);
+        impl_->multi = nullptr;
+    }
 }
 
 HttpClient::~HttpClient() {
@@ -392,7 +430,8 @@ HttpClient::~HttpClient() {
         auto transfer = impl_->active.begin()->second;
         impl_->Abort(*transfer);
     }
-    curl_multi_cleanup(impl_->multi);
+    if (impl_->multi) curl_multi_cleanup(impl_->multi);
+    if (impl_->epollFd >= 0) ::close(impl_->epollFd);
 }
 
 HttpOperation HttpClient::Send(HttpRequest request) {
@@ -505,25 +544,28 @@ HttpOperation HttpClient::Send(HttpRequest request) {
         return refuse(HttpResult::DataProcessingError, "HTTP client could not start the transfer");
     }
     transfer->owner = impl_.get();
-    transfer->local = url->scheme == "file";
-    if (transfer->local) ++impl_->localTransfers;
     impl_->active.emplace(easy, transfer);
-    impl_->added = true;
     return HttpOperation(transfer);
 }
 
 void HttpClient::Poll() {
     if (impl_->active.empty()) return;
-    // Transfers that only wait (a slow peer) cost one poll of their sockets, not a full perform pass: the
-    // pass runs when a socket is ready, a new transfer was added, or curl has a timer due.
-    int ready = 0;
-    curl_multi_poll(impl_->multi, nullptr, 0, 0, &ready);
-    long timeoutMs = -1;
-    curl_multi_timeout(impl_->multi, &timeoutMs);
-    if (ready == 0 && timeoutMs != 0 && !impl_->added && impl_->localTransfers == 0) return;
-    impl_->added = false;
     int running = 0;
-    curl_multi_perform(impl_->multi, &running);
+    epoll_event events[64];
+    const int ready = epoll_wait(impl_->epollFd, events, 64, 0);
+    for (int i = 0; i < ready; ++i) {
+        int flags = 0;
+        if (events[i].events & EPOLLIN) flags |= CURL_CSELECT_IN;
+        if (events[i].events & EPOLLOUT) flags |= CURL_CSELECT_OUT;
+        if (events[i].events & (EPOLLERR | EPOLLHUP)) flags |= CURL_CSELECT_ERR;
+        curl_multi_socket_action(impl_->multi, events[i].data.fd, flags, &running);
+    }
+    // Timers: new transfers (curl asks for an immediate call), connect and stall time-outs, and transfers
+    // without a socket (file://), which curl drives from its timer.
+    if (impl_->timerDue && std::chrono::steady_clock::now() >= *impl_->timerDue) {
+        impl_->timerDue.reset();
+        curl_multi_socket_action(impl_->multi, CURL_SOCKET_TIMEOUT, 0, &running);
+    }
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(impl_->multi, &queued)) {
         if (message->msg != CURLMSG_DONE) continue;

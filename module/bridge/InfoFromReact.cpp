@@ -1,5 +1,7 @@
 #include "module/bridge/InfoFromReact.h"
 
+#include <utility>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
@@ -65,8 +67,6 @@ ParsedMessage<T> ParseMessage(std::string_view text) {
     return out;
 }
 
-SceneController* TheSceneController() { return SceneController::Instance; }
-
 void CallByName(engine::Component& component, std::string_view method, const engine::MessageArg& arg = {}) {
     if (const engine::MethodDesc* desc = component.GetType().FindMethod(method)) desc->call(component, arg);
 }
@@ -90,7 +90,7 @@ void InfoFromReact::Describe(engine::TypeBuilder<InfoFromReact>& t) {
 // ---------------------------------------------------------------------------------------------------------
 // Navigation
 
-void InfoFromReact::GetDataFromReact(std::string_view json) {
+void InfoFromReact::GetDataFromReact(std::string json) {
     const ParsedMessage<JsonObject> parsed = ParseMessage<JsonObject>(json);
     if (parsed.failed) return;
     const JsonObject message = parsed.record.value_or(JsonObject{});
@@ -116,7 +116,7 @@ void InfoFromReact::ProcessNavigationScene(const std::string& /*datatype*/, cons
     if (target == "shop") {
         if (scene != kMainScene) return;
         Log::Info("switching noiw");
-        if (SceneController* controller = TheSceneController()) controller->SwitchToCustomizationScene();
+        if (SceneController* controller = SceneController::Instance) controller->SwitchToCustomizationScene();
     } else if (target == "chat") {
         if (CMC) CMC->EnterChatMode();
     } else if (target == "island") {
@@ -131,7 +131,7 @@ void InfoFromReact::ProcessNavigationScene(const std::string& /*datatype*/, cons
             }
         } else if (scene == kFittingRoomScene) {
             if (FRC) FRC->ResetPage();
-            if (SceneController* controller = TheSceneController()) controller->SwitchToMainScene();
+            if (SceneController* controller = SceneController::Instance) controller->SwitchToMainScene();
         }
     }
 }
@@ -146,16 +146,16 @@ void InfoFromReact::ProcessNavigationWithFullscreen(const std::string& /*datatyp
     }
 }
 
-void InfoFromReact::EnterChatMode() { GetDataFromReact(kChatMessage); }
+void InfoFromReact::EnterChatMode() { GetDataFromReact(std::string(kChatMessage)); }
 
-void InfoFromReact::EnterIslandMode() { GetDataFromReact(kIslandMessage); }
+void InfoFromReact::EnterIslandMode() { GetDataFromReact(std::string(kIslandMessage)); }
 
-void InfoFromReact::ExitChatMode() { GetDataFromReact(kLobbyMessage); }
+void InfoFromReact::ExitChatMode() { GetDataFromReact(std::string(kLobbyMessage)); }
 
 // ---------------------------------------------------------------------------------------------------------
 // User data
 
-void InfoFromReact::GetUserDataFromReact(std::string_view json) {
+void InfoFromReact::GetUserDataFromReact(std::string json) {
     const ParsedMessage<data> parsed = ParseMessage<data>(json);
     if (parsed.failed) return;
     const data message = parsed.record.value_or(data{});
@@ -209,9 +209,9 @@ void InfoFromReact::CheackAddressableStage(const std::string& addressableBG) {
     CallByName(*loader, "LoadAddressableAndApplyTexture", engine::MessageArg(addressableBG));
 }
 
-void InfoFromReact::UpdateString(std::string_view testing) {
-    user::current_APIKey = std::string(testing);
-    user::current_userToken = std::string(testing);
+void InfoFromReact::UpdateString(std::string testing) {
+    user::current_APIKey = testing;
+    user::current_userToken = std::move(testing);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -228,17 +228,17 @@ std::string InfoFromReact::DefaultWallpaperMessage() {
 void InfoFromReact::Update() {
     const engine::Input& input = engine::Input::Current();
     // Table order: several keys released in one frame are all handled, in this order.
-    if (input.GetKeyUp(KeyCode::C)) GetDataFromReact(kChatMessage);
-    if (input.GetKeyUp(KeyCode::I)) GetDataFromReact(kIslandMessage);
-    if (input.GetKeyUp(KeyCode::L)) GetDataFromReact(kLobbyMessage);
+    if (input.GetKeyUp(KeyCode::C)) GetDataFromReact(std::string(kChatMessage));
+    if (input.GetKeyUp(KeyCode::I)) GetDataFromReact(std::string(kIslandMessage));
+    if (input.GetKeyUp(KeyCode::L)) GetDataFromReact(std::string(kLobbyMessage));
     if (input.GetKeyUp(KeyCode::S)) {
         Log::Info("switching to Shop");
-        GetDataFromReact(kShopMessage);
+        GetDataFromReact(std::string(kShopMessage));
     }
-    if (input.GetKeyUp(KeyCode::F)) GetDataFromReact(kFullscreenMessage);
-    if (input.GetKeyUp(KeyCode::D)) GetDataFromReact(kPanelMessage);
+    if (input.GetKeyUp(KeyCode::F)) GetDataFromReact(std::string(kFullscreenMessage));
+    if (input.GetKeyUp(KeyCode::D)) GetDataFromReact(std::string(kPanelMessage));
     if (input.GetKeyUp(KeyCode::Q)) GetUserDataFromReact(DefaultWallpaperMessage());
-    if (input.GetKeyUp(KeyCode::W)) GetUserDataFromReact(kGradientWallpaperMessage);
+    if (input.GetKeyUp(KeyCode::W)) GetUserDataFromReact(std::string(kGradientWallpaperMessage));
 }
 
 // ---------------------------------------------------------------------------------------------------------

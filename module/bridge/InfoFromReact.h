@@ -67,15 +67,15 @@ public:
     engine::Ref<engine::Component> IL;
 
     // Host entries.
-    void GetDataFromReact(std::string_view json);
-    void GetUserDataFromReact(std::string_view json);
+    void GetDataFromReact(std::string json);
+    void GetUserDataFromReact(std::string json);
 
     // Button entries: canned navigation messages.
     void EnterChatMode();
     void EnterIslandMode();
     void ExitChatMode();
     // Testing entry: sets both the API key and the user token.
-    void UpdateString(std::string_view testing);
+    void UpdateString(std::string testing);
 
     void RouteProcessNavigation(const std::optional<std::string>& datatype, const std::optional<std::string>& target,
                                 const std::optional<std::string>& fullscreen);

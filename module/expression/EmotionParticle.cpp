@@ -30,11 +30,21 @@ void EmotionParticle::Describe(engine::TypeBuilder<EmotionParticle>& t) {
         .Method("StopSleep", &EmotionParticle::StopSleep);
 }
 
-void EmotionParticle::ShowEmotion() { Play(LovePS); }
-void EmotionParticle::PlayDustParticle() { Play(DustPS); }
-void EmotionParticle::ShowDizzy() { Play(DizzyPS); }
-void EmotionParticle::ShowAngry() { Play(AngryPS); }
-void EmotionParticle::PlaySleep() { Play(SleepPS); }
+void EmotionParticle::ShowEmotion() {
+    Play(LovePS);
+}
+void EmotionParticle::PlayDustParticle() {
+    Play(DustPS);
+}
+void EmotionParticle::ShowDizzy() {
+    Play(DizzyPS);
+}
+void EmotionParticle::ShowAngry() {
+    Play(AngryPS);
+}
+void EmotionParticle::PlaySleep() {
+    Play(SleepPS);
+}
 
 void EmotionParticle::StopSleep() {
     if (SleepPS) SleepPS->Stop(true, engine::ParticleSystemStopBehavior::StopEmittingAndClear);

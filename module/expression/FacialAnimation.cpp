@@ -24,7 +24,9 @@ float RandomUpTo(float bound) {
     return draw(rng);
 }
 
-engine::Color Scaled(const engine::Color& c, float k) { return {c.r * k, c.g * k, c.b * k, c.a * k}; }
+engine::Color Scaled(const engine::Color& c, float k) {
+    return {c.r * k, c.g * k, c.b * k, c.a * k};
+}
 
 }  // namespace
 
@@ -84,33 +86,49 @@ void FacialAnimation::ChangeEmotion(EmotionState newState) {
     currentAnimation = {};
     isPlaying = false;
     currentAnimation = StartCoroutine(loopingEmotions.count(newState) ? PlayLoopingAnimation(newState)
-                                                                       : PlayOneShotAnimation(newState));
+                                                                      : PlayOneShotAnimation(newState));
 }
 
 const std::vector<engine::Ref<engine::Texture2D>>* FacialAnimation::TexturesFor(EmotionState state) const {
     switch (state) {
-        case EmotionState::idle: return &idleTextures;
-        case EmotionState::poke: return &pokeTextures;
-        case EmotionState::angry: return &angryTextures;
-        case EmotionState::happy: return &happytextures;
-        case EmotionState::thinking: return &thinkingTextures;
-        case EmotionState::finding: return &findingTextures;
-        case EmotionState::talking: return &talkingTextures;
-        case EmotionState::calling: return &phoneTextures;
+        case EmotionState::idle:
+            return &idleTextures;
+        case EmotionState::poke:
+            return &pokeTextures;
+        case EmotionState::angry:
+            return &angryTextures;
+        case EmotionState::happy:
+            return &happytextures;
+        case EmotionState::thinking:
+            return &thinkingTextures;
+        case EmotionState::finding:
+            return &findingTextures;
+        case EmotionState::talking:
+            return &talkingTextures;
+        case EmotionState::calling:
+            return &phoneTextures;
     }
     return nullptr;
 }
 
 float FacialAnimation::CycleDuration(EmotionState state) {
     switch (state) {
-        case EmotionState::idle: return 2.0f;
-        case EmotionState::poke: return 0.85f;
-        case EmotionState::angry: return 1.5f;
-        case EmotionState::happy: return 4.0f;
-        case EmotionState::thinking: return 4.233f;
-        case EmotionState::finding: return 2.18f;
-        case EmotionState::talking: return 1.3f;
-        case EmotionState::calling: return 0.5f;
+        case EmotionState::idle:
+            return 2.0f;
+        case EmotionState::poke:
+            return 0.85f;
+        case EmotionState::angry:
+            return 1.5f;
+        case EmotionState::happy:
+            return 4.0f;
+        case EmotionState::thinking:
+            return 4.233f;
+        case EmotionState::finding:
+            return 2.18f;
+        case EmotionState::talking:
+            return 1.3f;
+        case EmotionState::calling:
+            return 0.5f;
     }
     return 1.0f;
 }

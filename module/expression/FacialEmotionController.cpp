@@ -27,15 +27,31 @@ void FacialEmotionController::Describe(engine::TypeBuilder<FacialEmotionControll
         .Method("ChangeToShockedFace", &FacialEmotionController::ChangeToShockedFace);
 }
 
-void FacialEmotionController::Start() { ChangeToIdleEmotion(); }
+void FacialEmotionController::Start() {
+    ChangeToIdleEmotion();
+}
 
-void FacialEmotionController::ChangeToIdleEmotion() { Show(IdleFace); }
-void FacialEmotionController::ChangeToHappyFace() { Show(HappyFace); }
-void FacialEmotionController::ChangeToPainEmotion() { Show(PainFace); }
-void FacialEmotionController::ChangeToAngryEmotion() { Show(AngryFace); }
-void FacialEmotionController::ChangeToDizzyEmotion() { Show(DizzyFace); }
-void FacialEmotionController::ChangeToSleepFace() { Show(SleepFace); }
-void FacialEmotionController::ChangeToShockedFace() { Show(ShockedFace); }
+void FacialEmotionController::ChangeToIdleEmotion() {
+    Show(IdleFace);
+}
+void FacialEmotionController::ChangeToHappyFace() {
+    Show(HappyFace);
+}
+void FacialEmotionController::ChangeToPainEmotion() {
+    Show(PainFace);
+}
+void FacialEmotionController::ChangeToAngryEmotion() {
+    Show(AngryFace);
+}
+void FacialEmotionController::ChangeToDizzyEmotion() {
+    Show(DizzyFace);
+}
+void FacialEmotionController::ChangeToSleepFace() {
+    Show(SleepFace);
+}
+void FacialEmotionController::ChangeToShockedFace() {
+    Show(ShockedFace);
+}
 
 void FacialEmotionController::ChangeToLoveEmotion() {
     if (LoveFace.empty()) return;

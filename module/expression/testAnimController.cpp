@@ -10,6 +10,7 @@
 #include "engine/log/Log.h"
 #include "engine/tween/Tweens.h"
 #include "module/expression/FacialAnimation.h"
+#include "module/interaction/PlayerController.h"
 #include "module/voice/DeafultModeController.h"
 
 ENGINE_REGISTER_COMPONENT(testAnimController)
@@ -19,22 +20,6 @@ namespace {
 int DrawZeroOrOne() {
     static std::mt19937 rng{std::random_device{}()};
     return std::uniform_int_distribution<int>(0, 1)(rng);
-}
-
-// Calls a method that `target`'s type registered by name; nothing when the target is gone or lacks it.
-void CallByName(engine::Component* target, const char* method) {
-    if (!target) return;
-    if (const engine::MethodDesc* m = target->GetType().FindMethod(method)) m->call(*target, {});
-}
-
-// The nearest component of the named type on `from` or one of its parents.
-engine::Component* FindInParents(engine::GameObject* from, const char* typeName) {
-    const engine::ComponentType* type = engine::ComponentRegistry::Find(typeName);
-    if (!type) return nullptr;
-    for (engine::GameObject* go = from; go; go = go->parentObject()) {
-        if (engine::Component* c = go->GetComponent(*type)) return c;
-    }
-    return nullptr;
 }
 
 }  // namespace
@@ -73,7 +58,8 @@ void testAnimController::Describe(engine::TypeBuilder<testAnimController>& t) {
 
 void testAnimController::Start() {
     thisAnim = GetComponent<engine::Animator>();
-    PC = FindInParents(gameObject(), "PlayerController");
+    // This object first, then its parents.
+    PC = GetComponentInParent<PlayerController>();
     engine::GameObject* main = world().Find("MainController");
     DMC = main ? main->GetComponent<DeafultModeController>() : nullptr;
 }
@@ -107,7 +93,9 @@ void testAnimController::StartSearching() {
     HideDrawingBoard();
 }
 
-void testAnimController::StartJumping() { Trigger("isJump"); }
+void testAnimController::StartJumping() {
+    Trigger("isJump");
+}
 
 void testAnimController::StartPoke() {
     Trigger(DrawZeroOrOne() == 1 ? "isAnnoyed1" : "isAnnoyed3");
@@ -119,7 +107,9 @@ void testAnimController::StartExcited() {
     engine::Log::Info("start to get excited");
 }
 
-void testAnimController::StartAngry() { Trigger("isAngry"); }
+void testAnimController::StartAngry() {
+    Trigger("isAngry");
+}
 
 void testAnimController::StartTalking() {
     if (FA) FA->SetToTalking();
@@ -143,13 +133,17 @@ void testAnimController::ReturnBackToIdle() {
 }
 
 void testAnimController::ResetEmotion() {
-    CallByName(DMC.get(), "ResetEmotion");
+    if (DMC) DMC->ResetEmotion();
     engine::Log::Info("resetting emotion");
 }
 
-void testAnimController::EndEmoting() { CallByName(DMC.get(), "EndEmoting"); }
+void testAnimController::EndEmoting() {
+    if (DMC) DMC->EndEmoting();
+}
 
-void testAnimController::PlayFootStepAndDust() { CallByName(PC.get(), "PlayFootStep"); }
+void testAnimController::PlayFootStepAndDust() {
+    if (PC) PC->PlayFootStep();
+}
 
 void testAnimController::SwitchFacialToIdle() {
     engine::Log::Info("back to idle face");

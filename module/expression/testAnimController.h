@@ -13,6 +13,7 @@ class GameObject;
 
 class DeafultModeController;
 class FacialAnimation;
+class PlayerController;
 
 class testAnimController : public engine::Component {
     ENGINE_COMPONENT(testAnimController, engine::Component)
@@ -26,7 +27,7 @@ public:
     static constexpr float kBoardHideSeconds = 0.25f;
 
     engine::Ref<engine::Animator> thisAnim;
-    engine::Ref<engine::Component> PC;  // the PlayerController on this object or a parent
+    engine::Ref<PlayerController> PC;
     engine::Ref<engine::GameObject> DrawingBoard;
     bool isDrawing = false;
     bool _isFitting = false;

@@ -10,9 +10,13 @@ void CameraBehindView::Describe(engine::TypeBuilder<CameraBehindView>& t) {
         .Method("ChangeBackMat", &CameraBehindView::ChangeBackMat);
 }
 
-void CameraBehindView::ChangetoSeeThrough() { Apply(See_ThroughMat); }
+void CameraBehindView::ChangetoSeeThrough() {
+    Apply(See_ThroughMat);
+}
 
-void CameraBehindView::ChangeBackMat() { Apply(OriginalMaterial); }
+void CameraBehindView::ChangeBackMat() {
+    Apply(OriginalMaterial);
+}
 
 void CameraBehindView::Apply(const std::vector<engine::Ref<engine::Material>>& materials) {
     std::vector<engine::Material*> slots;

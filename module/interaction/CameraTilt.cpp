@@ -83,9 +83,13 @@ void CameraTilt::OnEnable() {
     isFirstTime = false;
 }
 
-void CameraTilt::Start() { StartGameAfterDelay(0.1f); }
+void CameraTilt::Start() {
+    StartGameAfterDelay(0.1f);
+}
 
-void CameraTilt::StartGameAfterDelay(float delay) { Invoke("StartGame", delay); }
+void CameraTilt::StartGameAfterDelay(float delay) {
+    Invoke("StartGame", delay);
+}
 
 void CameraTilt::StartGame() {
     isGameActive = true;

@@ -33,4 +33,6 @@ void GyroCameraRigControl::Update() {
     composer->m_TrackedObjectOffset.y = angles.y * tiltAmount;
 }
 
-void GyroCameraRigControl::ChangeMode() { isChatMode = !isChatMode; }
+void GyroCameraRigControl::ChangeMode() {
+    isChatMode = !isChatMode;
+}

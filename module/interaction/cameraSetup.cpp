@@ -11,7 +11,9 @@ void cameraSetup::Describe(engine::TypeBuilder<cameraSetup>& t) {
     t.Field("maxDistance", &cameraSetup::maxDistance);
 }
 
-void cameraSetup::Awake() { mainCamera = GetComponent<engine::Camera>(); }
+void cameraSetup::Awake() {
+    mainCamera = GetComponent<engine::Camera>();
+}
 
 void cameraSetup::Update() {
     engine::Camera* camera = mainCamera.get();
@@ -32,8 +34,9 @@ void cameraSetup::Update() {
     for (const auto& last : lastHitTrees) {
         CameraBehindView* tree = last.get();
         if (!tree) continue;
-        const bool stillHit = std::any_of(hitTrees.begin(), hitTrees.end(),
-                                          [tree](const engine::Ref<CameraBehindView>& h) { return h == tree; });
+        const bool stillHit =
+            std::any_of(hitTrees.begin(), hitTrees.end(),
+                        [tree](const engine::Ref<CameraBehindView>& h) { return h == tree; });
         if (!stillHit) tree->ChangeBackMat();
     }
     lastHitTrees = std::move(hitTrees);

@@ -152,8 +152,9 @@ TEST_F(PlayerEndToEnd, TheRunEndsWithTheInputAfterTheLastWait) {
     const PlayerRun run = Run({"--settings", FixtureSettings().string()}, "{\"wait\":0.3}\n");
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(run.exitCode, 0);
-    // Real time: the wait is waited for, and the run does not go on much longer.
-    EXPECT_GE(elapsed, std::chrono::milliseconds(300));
+    // Real time: the wait is waited for (frame time runs a first frame ahead of the wall clock), and the
+    // run does not go on much longer.
+    EXPECT_GE(elapsed, std::chrono::milliseconds(250));
     EXPECT_LT(elapsed, std::chrono::seconds(10));
 }
 

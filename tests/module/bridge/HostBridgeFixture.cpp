@@ -20,13 +20,12 @@
 #include "module/wardrobe/CharacterCostumeData.h"
 #include "module/wardrobe/FiitingRoomController.h"
 
-ENGINE_REGISTER_COMPONENT_NAMED(bridge_testing::LobbyLoaderStandIn, "ImageLoader")
+ENGINE_REGISTER_COMPONENT_NAMED(bridge_testing::LobbyLoaderStandIn, "LobbyLoaderStandIn")
 
 namespace bridge_testing {
 
 void LobbyLoaderStandIn::Describe(engine::TypeBuilder<LobbyLoaderStandIn>& t) {
-    t.Field("imageUrl", &LobbyLoaderStandIn::imageUrl)
-        .Method("UpdateLobbyBG", &LobbyLoaderStandIn::UpdateLobbyBG)
+    t.Method("UpdateLobbyBG", &LobbyLoaderStandIn::UpdateLobbyBG)
         .Method("LoadAddressableAndApplyTexture", &LobbyLoaderStandIn::LoadAddressableAndApplyTexture);
 }
 

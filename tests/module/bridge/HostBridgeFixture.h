@@ -23,23 +23,24 @@
 #include "engine/data/Settings.h"
 #include "engine/log/Log.h"
 #include "module/bridge/HostRoutingCases.h"
+#include "module/ui/ImageLoader.h"
 #include "support/LoopbackHttpServer.h"
 
 class InfoFromReact;
 
 namespace bridge_testing {
 
-// The lobby background loader as the host bridge sees it: a component registered as "ImageLoader" with the
-// two methods it calls by name.
-class LobbyLoaderStandIn : public engine::Component {
-    ENGINE_COMPONENT(LobbyLoaderStandIn, engine::Component)
+// The lobby background loader with the two methods the host bridge calls by name recorded instead of run
+// (and nothing loaded at start).
+class LobbyLoaderStandIn : public ImageLoader {
+    ENGINE_COMPONENT(LobbyLoaderStandIn, ImageLoader)
 
 public:
     static void Describe(engine::TypeBuilder<LobbyLoaderStandIn>& t);
 
-    std::string imageUrl = "https://storage.test/fallback.png";
     std::vector<std::string>* calls = nullptr;
 
+    void Start() override {}
     void UpdateLobbyBG();
     void LoadAddressableAndApplyTexture(std::string addressableKey);
 };

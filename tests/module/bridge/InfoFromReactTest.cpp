@@ -230,6 +230,8 @@ TEST_F(InfoFromReactTest, EachTestKeyInjectsItsCannedMessageOnRelease) {
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(std::string(engine::KeyCodeName(c.key)) + " in " + c.scene);
         Show(c.scene);
+        // The callees may change the flags themselves; each case starts from its own.
+        ChatModeController::_isChat = false;
         DeafultModeController::_isLobby = c.isLobby;
         calls.clear();
         log->Clear();

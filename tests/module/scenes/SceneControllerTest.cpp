@@ -93,8 +93,12 @@ TEST_F(SceneControllerTest, TwoSceneLoadShowsTheMainSceneAndUnloadsTheLoadingSce
     EXPECT_TRUE(controller->IsSceneLoaded("MainScene"));
     EXPECT_TRUE(controller->IsSceneLoaded("FittingRoom_Scene"));
     EXPECT_FALSE(controller->IsSceneLoaded("LoadingScene"));
-    EXPECT_EQ(log->Texts(), (std::vector<std::string>{"🧠 Loading Multi Scenes", "✅ Loaded scenes: MainScene, FittingRoom_Scene",
-                                                      "Active Scene: MainScene", "✅ Finished loading and switching scenes."}));
+    std::vector<std::string> own;  // the controller's lines, without the catalogue's download notes
+    for (const auto& line : log->Texts()) {
+        if (line.rfind("Content ", 0) != 0) own.push_back(line);
+    }
+    EXPECT_EQ(own, (std::vector<std::string>{"🧠 Loading Multi Scenes", "✅ Loaded scenes: MainScene, FittingRoom_Scene",
+                                             "Active Scene: MainScene", "✅ Finished loading and switching scenes."}));
     EXPECT_EQ(controller->cachedObjects.size(), 2u);  // "FittingRoomController" and "Directional Light"
 }
 

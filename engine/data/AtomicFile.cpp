@@ -1,0 +1,102 @@
+#include "engine/data/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace engine::data {
+
+namespace {
+
+std::string Describe(const std::string& what, const std::filesystem::path& path, int errorNumber) {
+    return what + " " + path.string() + ": " + std::strerror(errorNumber);
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+int FsyncRetrying(int fd) {
+    int result;
+    do {
+        result = ::fsync(fd);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
+}  // namespace
+
+bool AtomicFile::Replace(const std::filesystem::path& path, std::string_view contents, std::string& error) {
+    if (path.filename().empty()) {
+        error = "cannot replace " + path.string() + ": not a file path";
+        return false;
+    }
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    static std::atomic<unsigned> counter{0};
+    const std::filesystem::path temp =
+        folder / (path.filename().string() + "." + std::to_string(::getpid()) + "." +
+                  std::to_string(++counter) + std::string(kTempSuffix));
+
+    mode_t mode = 0644;
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) mode = existing.st_mode & 07777;
+
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) {
+        error = Describe("cannot create a temporary file for", path, errno);
+        return false;
+    }
+    const auto fail = [&](const std::string& what, int errorNumber) {
+        error = Describe(what, path, errorNumber);
+        ::unlink(temp.c_str());
+        return false;
+    };
+    // The umask applies at creation; an existing file's bits are restored exactly.
+    if (mode != 0644 && ::fchmod(fd, mode) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return fail("cannot set the permissions of the temporary file for", e);
+    }
+    if (!WriteAll(fd, contents)) {
+        const int e = errno;
+        ::close(fd);
+        return fail("cannot write the temporary file for", e);
+    }
+    if (FsyncRetrying(fd) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return fail("cannot flush the temporary file for", e);
+    }
+    if (::close(fd) != 0) return fail("cannot close the temporary file for", errno);
+    if (::rename(temp.c_str(), path.c_str()) != 0) return fail("cannot rename the temporary file over", errno);
+
+    // Without this the rename itself may be lost in a power cut, bringing the old file back. Filesystems
+    // that cannot flush a folder answer EINVAL; there is nothing more to do on those.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        error = Describe("replaced, but cannot open the folder to flush it, of", path, errno);
+        return false;
+    }
+    const int synced = FsyncRetrying(dir);
+    const int e = errno;
+    ::close(dir);
+    if (synced != 0 && e != EINVAL) {
+        error = Describe("replaced, but cannot flush the folder of", path, e);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace engine::data

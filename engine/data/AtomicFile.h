@@ -1,0 +1,24 @@
+#pragma once
+// Whole-file replacement that survives a crash: the new text goes to a temporary file in the same folder,
+// is flushed to disk, and is renamed over the old file; then the folder itself is flushed so the rename is
+// durable. A reader, or a crash at any moment, sees the old file or the new one, never a torn mix.
+// POSIX only; the temporary file never outlives a failed call.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace engine::data {
+
+class AtomicFile {
+public:
+    // Replaces (or creates) the file at `path` with `contents`. The folder must exist. False with `error`
+    // set (naming the path, never the contents) when any step fails: before the rename the old file is
+    // untouched; after it (the folder could not be flushed) the new file is in place but not yet durable.
+    // An existing file's permission bits are kept; a new one gets 0644 less the umask.
+    static bool Replace(const std::filesystem::path& path, std::string_view contents, std::string& error);
+
+    // Temporary files are named "<file name>.<pid>.<n>" + kTempSuffix beside the target.
+    static constexpr std::string_view kTempSuffix = ".tmp";
+};
+
+}  // namespace engine::data

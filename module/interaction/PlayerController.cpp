@@ -1,0 +1,45 @@
+#include "module/interaction/PlayerController.h"
+
+#include <random>
+
+ENGINE_REGISTER_COMPONENT(PlayerController)
+
+void PlayerController::Describe(engine::TypeBuilder<PlayerController>& t) {
+    t.Field("Steps", &PlayerController::Steps)
+        .Field("FootEffect", &PlayerController::FootEffect)
+        .Method("PlayFootStep", &PlayerController::PlayFootStep)
+        .Method("StartWalking", &PlayerController::StartWalking)
+        .Method("EndingWalk", &PlayerController::EndingWalk)
+        .Method("EndStep", &PlayerController::EndStep);
+}
+
+void PlayerController::Start() {
+    animator = GetComponent<engine::Animator>();
+    AS = GetComponent<engine::AudioSource>();
+}
+
+void PlayerController::PlayFootStep() {
+    if (!Steps.empty()) {
+        static std::mt19937 rng{std::random_device{}()};
+        const size_t pick = std::uniform_int_distribution<size_t>(0, Steps.size() - 1)(rng);
+        engine::AudioSource* source = AS.get();
+        if (engine::AudioClip* clip = Steps[pick].get(); source && clip) source->PlayOneShot(clip);
+    }
+    if (engine::ParticleSystem* dust = FootEffect.get()) dust->Play();
+}
+
+void PlayerController::StartWalking() {
+    SetWalking(true);
+}
+
+void PlayerController::EndingWalk() {
+    SetWalking(false);
+}
+
+void PlayerController::EndStep() {
+    SetWalking(false);
+}
+
+void PlayerController::SetWalking(bool walking) {
+    if (engine::Animator* a = animator.get()) a->SetBool("isWalking", walking);
+}

@@ -1,0 +1,7 @@
+#include "module/wardrobe/DeleteSign.h"
+
+#include "engine/core/World.h"
+
+ENGINE_REGISTER_COMPONENT(DeleteSign)
+
+void DeleteSign::Start() { world().Destroy(gameObject(), kLifetimeSeconds); }
