@@ -75,7 +75,7 @@ engine::Transform* RegisterToController::FindDeepChild(engine::Transform* parent
     while (!queue.empty()) {
         engine::Transform* current = queue.front();
         queue.pop_front();
-        if (current->name() == name) return current;
+        if (current->gameObject()->name() == name) return current;
         for (engine::Transform* child : current->children()) queue.push_back(child);
     }
     return nullptr;

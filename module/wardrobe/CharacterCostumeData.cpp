@@ -83,6 +83,9 @@ void CharacterCostumeData::OnFinishAssetLoaded() {
 }
 
 void CharacterCostumeData::ReturnBackAndUpdateCostume() {
+    // Normally found by the spawn's initialisation; a return before it has run finds them here.
+    if (!CoC) CoC = GetComponent<CharacterOutfitController>();
+    if (!CCC) CCC = GetComponent<CharacterCustomizationController>();
     RequestEquippedItem();
     LoadCustomizationData();
 }

@@ -82,7 +82,7 @@ public:
     // `headNow`.
     static CostumeTableRow CostumeFor(int equipment_id, std::string_view headNow);
 
-    // Restores the equipped costume on the freshly spawned companion (started by the spawner).
+    // After 0.1 s finds its neighbours, asks for the equipped item and restores it (started by the spawner).
     engine::Task OnGameInitialized();
     // Starts OnGameInitialized on this component.
     void OnFinishAssetLoaded();

@@ -197,6 +197,7 @@ TEST(CharacterCostumeData, ReturnRestoresTheCurrentListAtOnceWithWizardMaterials
 
     scene.StepFor(0.14);
     EXPECT_EQ(scene.BodyPart("Head")->shader()->name(), "BEXO/Body");
+    ASSERT_TRUE(scene.materials->CurrentHeadMat && scene.materials->CurrentCenterpointMat);
     EXPECT_EQ(scene.materials->CurrentHeadMat->name(), "Wizard");  // loaded, not yet applied
     scene.StepFor(0.02);
     for (const char* part : {"Head", "Body", "UpperBody", "LeftArms", "LeftFinger", "LeftLeg", "RightArms",
@@ -230,8 +231,8 @@ TEST(CharacterCostumeData, KeysThatFailToLoadOrInstantiateLeaveTheOtherPartsAndS
     WardrobeScene scene("failing", SceneOptions{.withoutKeys = {"Wand", "Wizard_Centerpoint"}});
     engine::ScopedLogCapture log;
     Equip({8});
-    scene.costume->LoadCustomizationData();
-    scene.StepFor(0.5);
+    scene.costume->StartCoroutine(scene.costume->OnGameInitialized());
+    scene.StepFor(0.6);
 
     EXPECT_TRUE(log->Contains("Failed to instantiate: Wand"));
     EXPECT_TRUE(log->Contains("9    10"));
@@ -269,8 +270,9 @@ TEST(CharacterCostumeData, RestoreWithoutAnEquippedEntryKeepsTheCostumeAndStopsP
         ReceivingCostumeDataFromServer::tata = list;
         CharacterCostumeData::isLoaded = true;
 
-        scene.costume->LoadCustomizationData();
-        scene.StepFor(0.4);
+        scene.costume->StartCoroutine(scene.costume->OnGameInitialized());
+        scene.StepFor(0.5);
+        ASSERT_TRUE(scene.costume->CoC);
         EXPECT_EQ(log->Count("No equipped item to restore; the costume stays as it is."), 1u);
         EXPECT_FALSE(log->Contains("clearing costume"));
         EXPECT_EQ(WardrobeScene::ChildNames(scene.outfit->HeadPosition.get()), std::vector<std::string>{"OldHat"});

@@ -1,0 +1,211 @@
+// The lobby controller: scripted taps and rubs on the companion through its touch handler, the poke ray's
+// misses, the lobby's own touch tracking, and the island / lobby requests.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/anim/Animator.h"
+#include "engine/input/Input.h"
+#include "engine/input/ScriptedInput.h"
+#include "module/voice/ChatModeController.h"
+#include "module/voice/DeafultModeController.h"
+#include "module/voice/ModesFixture.h"
+#include "module/voice/RegisterToController.h"
+
+namespace {
+
+using engine::LogLevel;
+using engine::ScriptedInput;
+using engine::Vector2;
+using modes_test::ModesFixture;
+
+class DeafultModeControllerTest : public ModesFixture {
+protected:
+    void SetUp() override {
+        ModesFixture::SetUp();
+        LoadMainScene();
+        lobby = Get<DeafultModeController>("MainController");
+        animator = Get<engine::Animator>("BEXO_v4(Clone)/BEXO_Holder");
+        ASSERT_NE(lobby, nullptr);
+        ASSERT_NE(animator, nullptr);
+        log->Clear();
+    }
+
+    // One tap on the companion; answers the body's state right after it, then puts the body back to idle
+    // so that the next reaction shows as a new state.
+    std::string TapCompanion() {
+        ScriptedInput script;
+        script.Tap(CompanionOnScreen());
+        Play(script, 1);
+        const std::string state = animator->GetCurrentAnimatorStateInfo(0).name;
+        animator->Play("Idle");
+        return state;
+    }
+    static bool IsPokeReaction(const std::string& state) { return state == "Annoyed1" || state == "Annoyed3"; }
+
+    DeafultModeController* lobby = nullptr;
+    engine::Animator* animator = nullptr;
+};
+
+TEST_F(DeafultModeControllerTest, FiveTapsOnTheCompanionArePokesAndTheSixthMakesItAngry) {
+    for (int poke = 1; poke <= 5; ++poke) {
+        SCOPED_TRACE("poke " + std::to_string(poke));
+        EXPECT_TRUE(IsPokeReaction(TapCompanion()));
+        EXPECT_EQ(lobby->PokeAmount, poke);
+        EXPECT_FALSE(lobby->_isEmoting);
+    }
+    EXPECT_EQ(TapCompanion(), "Angry");
+    EXPECT_TRUE(lobby->_isEmoting);
+    EXPECT_EQ(log->Count("[PlayerTouchHandler] Poke detected!"), 6u);
+    EXPECT_EQ(log->Count("Hit object: BEXO_v4(Clone) (Tag: Player) at (0.00, 1.00, -0.50)"), 6u);
+    EXPECT_EQ(log->Count("HandlePoke called with position: (540.00, 960.00)"), 6u);
+
+    // Anger goes on until the angry reaction calls back at its end.
+    EXPECT_EQ(TapCompanion(), "Angry");
+    EXPECT_EQ(lobby->PokeAmount, 7);
+    ScriptedInput tap;
+    tap.Tap(CompanionOnScreen());
+    Play(tap, 1);
+    ASSERT_EQ(animator->GetCurrentAnimatorStateInfo(0).name, "Angry");
+    StepSeconds(2.0);
+    EXPECT_EQ(lobby->PokeAmount, 0);
+    EXPECT_FALSE(lobby->_isEmoting);
+    EXPECT_TRUE(IsPokeReaction(TapCompanion()));
+    EXPECT_EQ(lobby->PokeAmount, 1);
+}
+
+TEST_F(DeafultModeControllerTest, ALongMovingPressIsOneRubUntilTheRubReactionHasEnded) {
+    const Vector2 from = CompanionOnScreen();
+    ScriptedInput rub;
+    rub.Drag(from, from + Vector2{0, 120}, 2.0f);
+    Play(rub, 1);
+    EXPECT_EQ(log->Count("HandleRub CALLED"), 1u);
+    EXPECT_EQ(log->Count("[PlayerTouchHandler] Rub detected!"), 1u);
+    EXPECT_FALSE(log->Contains("[PlayerTouchHandler] Poke detected!"));
+    EXPECT_TRUE(lobby->_isExcited);
+    EXPECT_EQ(animator->GetCurrentAnimatorStateInfo(0).name, "Bashful");
+    EXPECT_EQ(lobby->PokeAmount, 0);
+
+    // A second rub while the reaction plays is ignored by the lobby controller.
+    ScriptedInput again;
+    again.Drag(from, from + Vector2{0, -120}, 1.7f);
+    Play(again, 1);
+    EXPECT_EQ(log->Count("[PlayerTouchHandler] Rub detected!"), 2u);
+    EXPECT_EQ(log->Count("HandleRub CALLED"), 1u);
+
+    // The reaction's end re-arms it.
+    StepSeconds(3.0);
+    EXPECT_FALSE(lobby->_isExcited);
+    Play(rub.Drag(from, from + Vector2{0, 120}, 2.0f), 1);
+    EXPECT_EQ(log->Count("HandleRub CALLED"), 2u);
+}
+
+struct MissCase {
+    Vector2 position;
+    const char* hit;  // the start of the hit line, when something was hit
+    const char* warning;
+};
+
+TEST_F(DeafultModeControllerTest, APokeThatMissesTheCompanionOnlyWarns) {
+    const MissCase cases[] = {
+        // Down to the ground in front of the companion.
+        {{540, 10}, "Hit object: Ground (Tag: Untagged) at (", "Hit object is not tagged 'Player'. Tag found: Untagged"},
+        // Up into the empty sky.
+        {{540, 1910}, nullptr, "Raycast did not hit anything at position (540.00, 1910.00)"},
+    };
+    for (const MissCase& c : cases) {
+        SCOPED_TRACE(c.warning);
+        log->Clear();
+        lobby->HandlePoke(c.position);
+        EXPECT_TRUE(log->Contains(c.warning));
+        EXPECT_EQ(log->CountLevel(LogLevel::Warning), 1u);
+        EXPECT_EQ(log->ContainsSubstring("Hit object: "), c.hit != nullptr);
+        if (c.hit) {
+            EXPECT_TRUE(log->ContainsSubstring(c.hit));
+        }
+        EXPECT_EQ(lobby->PokeAmount, 0);
+    }
+}
+
+TEST_F(DeafultModeControllerTest, LobbyTouchTrackingFollowsTheFirstTouch) {
+    engine::Input& input = world.input();
+    input.TouchBegin(0, {100, 100});
+    Step();
+    EXPECT_TRUE(lobby->isSwiping);
+    EXPECT_EQ(lobby->startTouchPosition.x, 100);
+
+    input.TouchMove(0, {130, 104});  // mostly sideways
+    Step();
+    EXPECT_TRUE(lobby->IsRotating);
+    EXPECT_NEAR(lobby->rubMovementAccumulated, 30.266f, 1e-3f);
+    EXPECT_EQ(lobby->endTouchPosition.x, 130);
+
+    input.TouchMove(0, {132, 144});  // mostly upwards
+    Step();
+    EXPECT_FALSE(lobby->IsRotating);
+    EXPECT_NEAR(lobby->rubMovementAccumulated, 30.266f + 40.050f, 1e-3f);
+    EXPECT_EQ(lobby->startTouchPosition.y, 144);
+
+    input.TouchEnd(0, {132, 144});
+    Step();
+    EXPECT_FALSE(lobby->isSwiping);
+    EXPECT_EQ(lobby->rubMovementAccumulated, 0);
+    EXPECT_FALSE(log->Contains("No EventSystem found in the scene."));
+}
+
+TEST_F(DeafultModeControllerTest, TouchTrackingRestsDuringChatAndAngerAndWarnsWithoutEventSystem) {
+    engine::Input& input = world.input();
+    for (bool* pause : {&ChatModeController::_isChat, &lobby->_isEmoting}) {
+        *pause = true;
+        input.TouchBegin(0, {100, 100});
+        Step();
+        input.TouchMove(0, {160, 100});
+        Step();
+        EXPECT_FALSE(lobby->isSwiping);
+        EXPECT_EQ(lobby->rubMovementAccumulated, 0);
+        input.TouchEnd(0, {160, 100});
+        Step();
+        *pause = false;
+    }
+
+    world.DestroyImmediate(Object("EventSystem"));
+    log->Clear();
+    input.TouchBegin(0, {100, 100});
+    Step();
+    EXPECT_TRUE(log->Contains("No EventSystem found in the scene."));
+    EXPECT_TRUE(lobby->isSwiping) << "without an event system nothing is over the UI";
+}
+
+TEST_F(DeafultModeControllerTest, IslandAndLobbyRequestsGoToTheCompanionOnlyFromTheOtherMode) {
+    int switches = 0;
+    DeafultModeController::callRecorder = [&](std::string_view) { ++switches; };
+    lobby->SwitchToLobbyMode();  // already in the lobby
+    EXPECT_TRUE(Active("BEXO_v4(Clone)/ModelCamera"));
+    lobby->SwitchToIslandMode();
+    EXPECT_FALSE(DeafultModeController::_isLobby);
+    EXPECT_TRUE(Active("BEXO_v4(Clone)/FreeLookCamera"));
+    lobby->SwitchToIslandMode();  // already on the island
+    EXPECT_TRUE(Active("BEXO_v4(Clone)/FreeLookCamera"));
+    lobby->SwitchToLobbyMode();
+    EXPECT_TRUE(DeafultModeController::_isLobby);
+    EXPECT_FALSE(Active("BEXO_v4(Clone)/FreeLookCamera"));
+    EXPECT_EQ(switches, 4);
+
+    // The lobby shadow is the companion's.
+    lobby->CloseCharacterShadow_Lobby();
+    EXPECT_FALSE(Active("BEXO_v4(Clone)/BEXO_Holder/Walk.001/sahdow"));
+    lobby->OpenCharacterShadow_Lobby();
+    EXPECT_TRUE(Active("BEXO_v4(Clone)/BEXO_Holder/Walk.001/sahdow"));
+}
+
+TEST_F(DeafultModeControllerTest, WithoutAWiredCompanionTheRequestsChangeNoFlag) {
+    lobby->CurrentTarget = nullptr;
+    lobby->SwitchToIslandMode();
+    EXPECT_TRUE(DeafultModeController::_isLobby);
+    DeafultModeController::_isLobby = false;
+    lobby->SwitchToLobbyMode();
+    EXPECT_FALSE(DeafultModeController::_isLobby);
+    EXPECT_EQ(log->Count("No companion wired to the lobby controller."), 2u);
+}
+
+}  // namespace
