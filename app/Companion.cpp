@@ -7,6 +7,7 @@
 
 #include "engine/anim/AnimatorController.h"
 #include "engine/content/ContentCatalogue.h"
+#include "engine/core/Layers.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
 #include "engine/data/SceneData.h"
@@ -58,6 +59,10 @@ void RegisterBuiltInScenes(engine::World& world, const fs::path& assetFolder,
 
 Companion::Companion(CompanionOptions options) : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
     engine::Settings::SetCurrent(options_.settings);
+    // The user layers the content and the camera culling masks use.
+    engine::Layers::Define(8, "Background");
+    engine::Layers::Define(9, "Obstacles");
+    engine::Layers::Define(10, "Ground");
     const engine::Settings& s = options_.settings;
     s.EnsureFolders();
 

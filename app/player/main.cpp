@@ -93,6 +93,8 @@ int main(int argc, char** argv) {
                                                                    : std::optional<std::filesystem::path>(settingsFile));
     options.platform = PlatformFromOption(platformName);
     options.realTime = !fast;
+    // No screen here: UI text changes (the loading bar's status line among them) go to the log instead.
+    options.logUiText = true;
     const double fixedDelta = options.fixedDelta;
 
     companion::Companion core(std::move(options));

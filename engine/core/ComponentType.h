@@ -175,8 +175,9 @@ std::function<void(Component&, const MessageArg&)> AdaptMethod(R (T::*fn)(A...))
 
 void StartTaskOn(Component& owner, Task&& task);
 
+// By value: a method taking `const std::string&` binds to this temporary for the duration of the call.
 template <class Arg>
-Arg ConvertArg(const MessageArg& arg) {
+std::decay_t<Arg> ConvertArg(const MessageArg& arg) {
     using D = std::decay_t<Arg>;
     if constexpr (std::is_same_v<D, std::string>) {
         if (auto* s = std::get_if<std::string>(&arg)) return *s;

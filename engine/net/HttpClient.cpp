@@ -415,6 +415,8 @@ HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
     impl_->multi = curl_multi_init();
     impl_->epollFd = epoll_create1(EPOLL_CLOEXEC);
     if (impl_->multi && impl_->epollFd >= 0) {
+        // As browsers do: a few connections per host, reused, and the other transfers queue for them.
+        curl_multi_setopt(impl_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
         curl_multi_setopt(impl_->multi, CURLMOPT_SOCKETFUNCTION, &Impl::OnSocket);
         curl_multi_setopt(impl_->multi, CURLMOPT_SOCKETDATA, impl_.get());
         curl_multi_setopt(impl_->multi, CURLMOPT_TIMERFUNCTION, &Impl::OnTimer);

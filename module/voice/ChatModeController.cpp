@@ -137,9 +137,8 @@ void ChatModeController::EnterChatMode() {
     camera.setPosition(ModalCamera->transform()->position());
     camera.setRotation(ModalCamera->transform()->rotation());
     engine::tween::MoveLocal(camera, {0, -0.45f, 2}, kZoomSeconds);
-    engine::Ref<engine::Transform> body = BEXOBody;
-    engine::tween::RotateLocal(camera, {-1.75f, 180, 0}, kZoomSeconds).OnComplete([body] {
-        if (body) engine::tween::RotateLocal(*body, {18, 0, 0}, kBodyTiltAfterZoomSeconds).SetEase(Ease::OutSine);
+    engine::tween::RotateLocal(camera, {-1.75f, 180, 0}, kZoomSeconds).OnComplete([tilted = BEXOBody] {
+        if (tilted) engine::tween::RotateLocal(*tilted, {18, 0, 0}, kBodyTiltAfterZoomSeconds).SetEase(Ease::OutSine);
     });
     engine::tween::Value(kFieldOfView, kFieldOfView, kZoomSeconds, [this](float v) { ApplyFieldOfView(v); })
         .SetEase(Ease::InOutQuad)

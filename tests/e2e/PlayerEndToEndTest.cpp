@@ -171,8 +171,12 @@ TEST_F(PlayerEndToEnd, AsTheDesktopEditorNothingIsDeliveredToTheHost) {
 
 // Needs the whole start-up (bootstrap, loaders, spawning and the companion's scene set-up); enable it once
 // those are in.
-TEST_F(PlayerEndToEnd, DISABLED_TheDefaultContentStartsAndSendsTheMainSceneEvent) {
-    const PlayerRun run = Run({"--fast", "--frames", "1200"}, "{\"wait\":15}\n");
+TEST_F(PlayerEndToEnd, TheDefaultContentStartsAndSendsTheMainSceneEvent) {
+    // The embedded content, with this test's own data and cache folders.
+    const fs::path settings = folder / "default-content.json";
+    std::ofstream(settings) << R"({"dataFolder": ")" << (folder / "data").string() << R"(", "cacheFolder": ")"
+                            << (folder / "cache").string() << "\"}";
+    const PlayerRun run = Run({"--fast", "--frames", "1200", "--settings", settings.string()}, "{\"wait\":15}\n");
     EXPECT_EQ(run.exitCode, 0);
     const std::vector<std::string> events = run.Events();
     ASSERT_FALSE(events.empty()) << run.err;

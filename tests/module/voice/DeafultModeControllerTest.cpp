@@ -5,6 +5,8 @@
 #include <string>
 
 #include "engine/anim/Animator.h"
+#include "engine/core/SceneManager.h"
+#include "engine/data/SceneData.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
 #include "module/voice/ChatModeController.h"
@@ -174,6 +176,34 @@ TEST_F(DeafultModeControllerTest, TouchTrackingRestsDuringChatAndAngerAndWarnsWi
     Step();
     EXPECT_TRUE(log->Contains("No EventSystem found in the scene."));
     EXPECT_TRUE(lobby->isSwiping) << "without an event system nothing is over the UI";
+}
+
+TEST_F(DeafultModeControllerTest, TouchesOnAnElementOfTheUILayerAreNotTracked) {
+    // Two panels over the bottom-left corner of an overlay canvas; only one is on the "UI" layer.
+    const char* kPanels = R"({"scene": "MainScene", "objects": [{"name": "Canvas", "components": [{"type": "Canvas"}],
+      "children": [
+        {"name": "Menu", "layer": "UI", "position": [100, 100, 0],
+         "components": [{"type": "RectTransform", "fields": {"sizeDelta": [200, 200]}}, {"type": "Image"}]},
+        {"name": "Decal", "position": [500, 100, 0],
+         "components": [{"type": "RectTransform", "fields": {"sizeDelta": [200, 200]}}, {"type": "Image"}]}]}]})";
+    std::string error;
+    auto doc = engine::SceneDocument::Parse(kPanels, "panels.json", error);
+    ASSERT_TRUE(doc) << error;
+    doc->Instantiate(world, world.sceneManager().GetActiveScene());
+
+    struct Case {
+        Vector2 position;
+        bool tracked;
+    };
+    for (const Case c : {Case{{100, 100}, false}, Case{{500, 100}, true}, Case{{900, 100}, true}}) {
+        SCOPED_TRACE(c.position.x);
+        world.input().TouchBegin(0, c.position);
+        Step();
+        EXPECT_EQ(lobby->isSwiping, c.tracked);
+        world.input().TouchEnd(0, c.position);
+        Step();
+        EXPECT_FALSE(lobby->isSwiping);
+    }
 }
 
 TEST_F(DeafultModeControllerTest, IslandAndLobbyRequestsGoToTheCompanionOnlyFromTheOtherMode) {
