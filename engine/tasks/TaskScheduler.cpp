@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -207,9 +208,11 @@ void TaskScheduler::ResumeTimedWaits() {
                          " couldn't be called.");
         }
     }
-    auto dead = std::remove_if(invokes_.begin(), invokes_.end(), [](const InvokeRecord& i) { return i.cancelled; });
-    for (auto it = dead; it != invokes_.end(); ++it) detail::Release(static_cast<detail::LifeToken*>(it->ownerToken));
-    invokes_.erase(dead, invokes_.end());
+    // Release before erasing: remove_if leaves unspecified values behind, not the removed records.
+    for (auto& i : invokes_) {
+        if (i.cancelled) detail::Release(static_cast<detail::LifeToken*>(std::exchange(i.ownerToken, nullptr)));
+    }
+    std::erase_if(invokes_, [](const InvokeRecord& i) { return i.cancelled; });
 }
 
 void TaskScheduler::ResumeEndOfFrame() {

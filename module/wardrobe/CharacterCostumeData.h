@@ -99,4 +99,5 @@ public:
 
 private:
     void RequestEquippedItem();
+    int restores_ = 0;  // restores that dressed the companion
 };

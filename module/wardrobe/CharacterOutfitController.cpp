@@ -108,11 +108,15 @@ engine::Task CharacterOutfitController::AttachItemToObject(std::string head, std
                                                            std::string back, std::string tail,
                                                            std::string itemCode) {
     Counter counter;
+    counter.generation = attachGeneration_;
     // In attachment order, as kSlots.
     const std::array<std::string, 10> keys = {head,     body,      leftarms, lefthand, rightarms,
                                               righthand, leftleg,  rightleg, tail,     back};
     for (size_t i = 0; i < kSlots.size(); ++i) {
         co_await LoadSlot(keys[i], this->*kSlots[i].position, kSlots[i].keyField, counter);
+        // A reset since this attachment began (a newer outfit on its way) supersedes it: two overlapping
+        // attachments would otherwise both land and dress the slots twice.
+        if (counter.generation != attachGeneration_) co_return;
     }
 
     if (counter.partsToLoad == counter.partsLoaded) {
@@ -167,6 +171,10 @@ engine::Task CharacterOutfitController::LoadSlot(std::string key, engine::Ref<en
     // Placed by its own local placement under the slot; without a slot it lands at the scene's top level.
     auto instance = engine::Content::InstantiateAsync(key, slot.get(), false);
     co_await instance;
+    if (counter.generation != attachGeneration_) {
+        if (engine::GameObject* late = instance.Result()) engine::Content::ReleaseInstance(late);
+        co_return;
+    }
     if (instance.Status() == engine::AsyncOperationStatus::Succeeded) {
         ++counter.partsLoaded;
     } else {
@@ -187,6 +195,7 @@ void CharacterOutfitController::StartAttachingItems(std::string head, std::strin
 
 void CharacterOutfitController::ResetAllItem() {
     Log::Info("clearing costume");
+    ++attachGeneration_;
     for (size_t i : kClearOrder) Clear((this->*kSlots[i].position).get());
     for (const Slot& slot : kSlots) (this->*slot.keyField).clear();
     for (const auto& icon : EquipIcon) {

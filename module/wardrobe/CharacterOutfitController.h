@@ -83,7 +83,9 @@ private:
     struct Counter {
         int partsToLoad = 0;
         int partsLoaded = 0;
+        int generation = 0;  // attachGeneration_ when the attachment began
     };
+    int attachGeneration_ = 0;  // bumped by every reset of the slots
     engine::Task LoadSlot(std::string key, engine::Ref<engine::Transform> slot,
                           std::string CharacterOutfitController::*keyField, Counter& counter);
     void SetHandObjectsActive(bool active);

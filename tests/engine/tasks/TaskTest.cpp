@@ -187,6 +187,18 @@ TEST_F(TaskTest, InvokeCallsByNameAfterTheDelayAndCanBeCancelled) {
     EXPECT_EQ(runner->invoked, 1);
 }
 
+TEST_F(TaskTest, FinishedInvokesLeaveTheOwnersLifeTokensBalanced) {
+    auto* other = world.CreateGameObject("Other")->AddComponent<Runner>();
+    const auto refs = [](Runner* r) { return r->lifeToken()->refs; };
+    const auto before = refs(other);
+    runner->Invoke("Tick", 0.05f);  // fires first, so the other's record is kept while this one is removed
+    other->Invoke("Tick", 0.3f);
+    world.StepSeconds(0.5, 0.1);
+    EXPECT_EQ(runner->invoked, 1);
+    EXPECT_EQ(other->invoked, 1);
+    EXPECT_EQ(refs(other), before);
+}
+
 TEST_F(TaskTest, TaskMethodsStartByName) {
     world.Step(0.1);
     runner->StartCoroutine("Sequence");
