@@ -111,8 +111,24 @@ void InfoFromReact::RouteProcessNavigation(const std::optional<std::string>& dat
     }
 }
 
+void InfoFromReact::ResolveModeControllers() {
+    // This object lives in the loading scene and outlives it, so scene data cannot point it at the main
+    // scene's controllers: they are found by their objects' names the first time they are needed.
+    if (!CMC) {
+        if (engine::GameObject* tower = engine::GameObject::Find("ControllerTower")) {
+            CMC = tower->GetComponent<ChatModeController>();
+        }
+    }
+    if (!DMC) {
+        if (engine::GameObject* main = engine::GameObject::Find("MainController")) {
+            DMC = main->GetComponent<DeafultModeController>();
+        }
+    }
+}
+
 void InfoFromReact::ProcessNavigationScene(const std::string& /*datatype*/, const std::string& target) {
     const std::string_view scene = ActiveSceneName();
+    if (target == "chat" || target == "island" || target == "lobby") ResolveModeControllers();
     if (target == "shop") {
         if (scene != kMainScene) return;
         Log::Info("switching noiw");

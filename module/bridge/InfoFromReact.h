@@ -96,6 +96,7 @@ public:
     static std::string DefaultWallpaperMessage();
 
 private:
+    void ResolveModeControllers();
     engine::Component* FindLobbyLoader() const;
     std::string_view ActiveSceneName() const;
 };

@@ -129,6 +129,10 @@ TEST_F(InfoFromReactTest, UnsetReferencesAndNoSceneControllerRouteNowhereWithout
     info->CMC = nullptr;
     info->DMC = nullptr;
     info->FRC = nullptr;
+    // Nor anything to find by name in their place.
+    for (const char* name : {"ControllerTower", "MainController"}) {
+        if (engine::GameObject* go = world.Find(name)) world.DestroyImmediate(go);
+    }
     world.DestroyImmediate(SceneController::Instance);
     DeafultModeController::_isLobby = false;
     for (const char* target : {"chat", "island", "lobby", "shop"})
