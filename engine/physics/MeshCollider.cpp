@@ -1,57 +1,9 @@
 #include "engine/physics/MeshCollider.h"
 
-#include "engine/core/Transform.h"
-#include "engine/physics/detail/ShapeMath.h"
-
 namespace engine {
 
 ENGINE_REGISTER_COMPONENT(MeshCollider)
 
-void MeshCollider::Describe(TypeBuilder<MeshCollider>& t) {
-    t.Field("center", &MeshCollider::center)
-        .Field("size", &MeshCollider::size)
-        .Field("convex", &MeshCollider::convex);
-}
-
-void MeshCollider::WorldBox(Vector3& worldCenter, Quaternion& rotation, Vector3& half) const {
-    const Transform* t = transform();
-    worldCenter = t->TransformPoint(center);
-    rotation = t->rotation();
-    half = Vector3::Scale(size, t->lossyScale()) * 0.5f;
-}
-
-Bounds MeshCollider::bounds() const {
-    Vector3 c, half;
-    Quaternion r;
-    WorldBox(c, r, half);
-    return detail::BoundsBox(c, r, half);
-}
-
-Vector3 MeshCollider::ClosestPoint(const Vector3& position) const {
-    Vector3 c, half;
-    Quaternion r;
-    WorldBox(c, r, half);
-    return detail::ClosestPointBox(position, c, r, half);
-}
-
-float MeshCollider::SignedDistance(const Vector3& position, Vector3& normal) const {
-    Vector3 c, half;
-    Quaternion r;
-    WorldBox(c, r, half);
-    const detail::ShapeDistance d = detail::DistanceBox(position, c, r, half);
-    normal = d.normal;
-    return d.distance;
-}
-
-bool MeshCollider::IntersectRay(const Ray& ray, float maxDistance, float& distance, Vector3& normal) const {
-    Vector3 c, half;
-    Quaternion r;
-    WorldBox(c, r, half);
-    detail::ShapeRayHit hit;
-    if (!detail::RayBox(ray, c, r, half, maxDistance, hit)) return false;
-    distance = hit.distance;
-    normal = hit.normal;
-    return true;
-}
+void MeshCollider::Describe(TypeBuilder<MeshCollider>& t) { t.Field("convex", &MeshCollider::convex); }
 
 }  // namespace engine

@@ -1,29 +1,18 @@
 #pragma once
 // Stands in for a mesh collider with the mesh's box: `center` and `size` are the mesh's local bounds as
-// the scene data gives them. Good for ground, walls and props; concave detail is not modelled.
-#include "engine/physics/Collider.h"
+// the scene data gives them. Good for ground, walls and props; concave detail is not modelled, so it is a
+// box collider in every other respect.
+#include "engine/physics/BoxCollider.h"
 
 namespace engine {
 
-class MeshCollider : public Collider {
-    ENGINE_COMPONENT(MeshCollider, Collider)
+class MeshCollider : public BoxCollider {
+    ENGINE_COMPONENT(MeshCollider, BoxCollider)
 
 public:
     static void Describe(TypeBuilder<MeshCollider>& t);
 
-    Vector3 center;
-    Vector3 size{1, 1, 1};
     bool convex = false;  // kept for the scene data; the box is convex either way
-
-    Bounds bounds() const override;
-    Vector3 ClosestPoint(const Vector3& position) const override;
-    float SignedDistance(const Vector3& position, Vector3& normal) const override;
-
-protected:
-    bool IntersectRay(const Ray& ray, float maxDistance, float& distance, Vector3& normal) const override;
-
-private:
-    void WorldBox(Vector3& worldCenter, Quaternion& rotation, Vector3& half) const;
 };
 
 }  // namespace engine

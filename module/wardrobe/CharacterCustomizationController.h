@@ -76,7 +76,7 @@ public:
     void ChangingLeftFinger();
     void ChangingRightFinger();
 
-    // Apply one part 0.1 s later.
+    // Applies a single body part after 0.1 s.
     void ChangeColour_Head();
     void ChangeColour_Body();
     void ChangeColour_UpperBody();
