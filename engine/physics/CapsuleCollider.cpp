@@ -29,39 +29,4 @@ void CapsuleCollider::WorldCapsule(Vector3& a, Vector3& b, float& worldRadius) c
     b = c + worldAxis * halfCore;
 }
 
-Bounds CapsuleCollider::bounds() const {
-    Vector3 a, b;
-    float r = 0;
-    WorldCapsule(a, b, r);
-    return detail::BoundsCapsule(a, b, r);
-}
-
-Vector3 CapsuleCollider::ClosestPoint(const Vector3& position) const {
-    Vector3 a, b;
-    float r = 0;
-    WorldCapsule(a, b, r);
-    return detail::ClosestPointCapsule(position, a, b, r);
-}
-
-float CapsuleCollider::SignedDistance(const Vector3& position, Vector3& normal) const {
-    Vector3 a, b;
-    float r = 0;
-    WorldCapsule(a, b, r);
-    const detail::ShapeDistance d = detail::DistanceCapsule(position, a, b, r);
-    normal = d.normal;
-    return d.distance;
-}
-
-bool CapsuleCollider::IntersectRay(const Ray& ray, float maxDistance, float& distance,
-                                   Vector3& normal) const {
-    Vector3 a, b;
-    float r = 0;
-    WorldCapsule(a, b, r);
-    detail::ShapeRayHit hit;
-    if (!detail::RayCapsule(ray, a, b, r, maxDistance, hit)) return false;
-    distance = hit.distance;
-    normal = hit.normal;
-    return true;
-}
-
 }  // namespace engine

@@ -89,41 +89,6 @@ void CharacterController::WorldCapsule(Vector3& a, Vector3& b, float& worldRadiu
     b = c + Vector3::Up() * s.halfCore;
 }
 
-Bounds CharacterController::bounds() const {
-    Vector3 a, b;
-    float r = 0;
-    WorldCapsule(a, b, r);
-    return detail::BoundsCapsule(a, b, r);
-}
-
-Vector3 CharacterController::ClosestPoint(const Vector3& position) const {
-    Vector3 a, b;
-    float r = 0;
-    WorldCapsule(a, b, r);
-    return detail::ClosestPointCapsule(position, a, b, r);
-}
-
-float CharacterController::SignedDistance(const Vector3& position, Vector3& normal) const {
-    Vector3 a, b;
-    float r = 0;
-    WorldCapsule(a, b, r);
-    const detail::ShapeDistance d = detail::DistanceCapsule(position, a, b, r);
-    normal = d.normal;
-    return d.distance;
-}
-
-bool CharacterController::IntersectRay(const Ray& ray, float maxDistance, float& distance,
-                                       Vector3& normal) const {
-    Vector3 a, b;
-    float r = 0;
-    WorldCapsule(a, b, r);
-    detail::ShapeRayHit hit;
-    if (!detail::RayCapsule(ray, a, b, r, maxDistance, hit)) return false;
-    distance = hit.distance;
-    normal = hit.normal;
-    return true;
-}
-
 CollisionFlags CharacterController::Move(const Vector3& motion) {
     if (!isActiveAndEnabled()) return CollisionFlags::None;
     if (!(motion.Magnitude() >= minMoveDistance)) {  // also refuses NaN motions

@@ -11,7 +11,7 @@
 // companion moves with it). The controller is itself a collider: rays and other movers see its capsule.
 #include <vector>
 
-#include "engine/physics/Collider.h"
+#include "engine/physics/CapsuleShapedCollider.h"
 
 namespace engine {
 
@@ -30,8 +30,8 @@ inline bool HasFlag(CollisionFlags flags, CollisionFlags flag) {
     return (flags & flag) != CollisionFlags::None;
 }
 
-class CharacterController : public Collider {
-    ENGINE_COMPONENT(CharacterController, Collider)
+class CharacterController : public CapsuleShapedCollider {
+    ENGINE_COMPONENT(CharacterController, CapsuleShapedCollider)
 
 public:
     static void Describe(TypeBuilder<CharacterController>& t);
@@ -54,14 +54,8 @@ public:
     // Displacement of the last Move over the frame's (or fixed step's) delta time.
     Vector3 velocity() const { return velocity_; }
 
-    Bounds bounds() const override;
-    Vector3 ClosestPoint(const Vector3& position) const override;
-    float SignedDistance(const Vector3& position, Vector3& normal) const override;
     // The world-space core segment and radius of the capsule.
-    void WorldCapsule(Vector3& a, Vector3& b, float& worldRadius) const;
-
-protected:
-    bool IntersectRay(const Ray& ray, float maxDistance, float& distance, Vector3& normal) const override;
+    void WorldCapsule(Vector3& a, Vector3& b, float& worldRadius) const override;
 
 private:
     enum class Pass { Up, Side, Down };
