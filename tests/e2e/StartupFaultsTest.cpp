@@ -194,7 +194,9 @@ TEST_F(StartupOverHttp, BadOrInterruptedBundleStopsTheBootstrapAndLeavesNothingI
         std::error_code ec;
         for (const auto& e : fs::recursive_directory_iterator(root / "cache", ec)) {
             EXPECT_EQ(e.path().extension(), "") << e.path();
-            if (e.is_regular_file()) EXPECT_NE(ReadFile(e.path()).size(), original.size() / 2);
+            if (e.is_regular_file()) {
+                EXPECT_NE(ReadFile(e.path()).size(), original.size() / 2);
+            }
         }
     }
 }
