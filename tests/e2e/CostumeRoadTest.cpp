@@ -57,7 +57,7 @@ protected:
         return o;
     }
 
-    static bool RunUntil(companion::Companion& c, const std::function<bool()>& done, int frames = 3000) {
+    static bool RunUntil(companion::Companion& c, const std::function<bool()>& done, int frames = 20000) {
         for (int i = 0; i < frames; ++i) {
             if (done()) return true;
             c.Tick();

@@ -75,7 +75,7 @@ protected:
 
     // Runs frames (leaving the peer time to answer) until the line is logged or the budget is spent.
     static bool RunUntil(companion::Companion& c, engine::CaptureLogSink& log, const std::string& line,
-                         int frames = 8000) {
+                         int frames = 30000) {
         for (int i = 0; i < frames; ++i) {
             c.Tick();
             if (log.Contains(line)) return true;

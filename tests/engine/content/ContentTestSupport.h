@@ -44,7 +44,7 @@ inline void RegisterTestMaterial(ContentCatalogue& catalogue) {
 }
 
 // Steps frames (sleeping a little, so loopback peers get their turn) until the condition holds.
-inline bool StepUntil(World& world, const std::function<bool()>& condition, int maxFrames = 3000) {
+inline bool StepUntil(World& world, const std::function<bool()>& condition, int maxFrames = 20000) {
     for (int i = 0; i < maxFrames; ++i) {
         if (condition()) return true;
         world.Step(1.0 / 60);

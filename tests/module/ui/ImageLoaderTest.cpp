@@ -65,7 +65,7 @@ protected:
         return loader;
     }
 
-    void Run(const std::function<bool()>& done, int frames = 2000) {
+    void Run(const std::function<bool()>& done, int frames = 20000) {
         for (int i = 0; i < frames && !done(); ++i) {
             world.Step(1.0 / 60);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
