@@ -121,11 +121,11 @@ engine::Task CharacterOutfitController::AttachItemToObject(std::string head, std
 
     if (counter.partsToLoad == counter.partsLoaded) {
         if (engine::Transform* indicator = DirectChild(MainBody, "Loading_free_yellow")) {
-            engine::tween::Scale(*indicator, engine::Vector3(0, 0, 0), 0.1f);
+            engine::tween::Scale(*indicator, engine::Vector3{0, 0, 0}, 0.1f);
         }
         if (DeafultModeController::_isLobby) {
             if (engine::Transform* holder = DirectChild(MainBody, "BEXO_Holder")) {
-                engine::tween::Scale(*holder, engine::Vector3(1, 1, 1), 0.1f).SetDelay(0.1f);
+                engine::tween::Scale(*holder, engine::Vector3{1, 1, 1}, 0.1f).SetDelay(0.1f);
             }
         }
         Log::Info("Loaded all");
