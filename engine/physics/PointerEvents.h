@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "engine/core/Math.h"
+#include "engine/input/PrimaryPointer.h"
 #include "engine/core/Object.h"
 #include "engine/physics/PointerEventData.h"
 
@@ -44,11 +45,7 @@ public:
     void Process();
 
 private:
-    struct Sample {
-        bool present = false, began = false, ended = false;
-        int id = -1;
-        Vector2 position;
-    };
+    using Sample = PointerSample;
     Sample Read() const;
     void Press(const Sample& s);
     void Hold(const Sample& s);

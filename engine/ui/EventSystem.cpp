@@ -160,23 +160,8 @@ bool EventSystem::IsPointerOverGameObject(const Vector2& screenPosition) const {
 
 EventSystem::Sample EventSystem::Read() const {
     const Input& input = Input::Current();
-    Sample s;
-    const bool useTouch = pressed_ ? fromTouch_ : input.TouchCount() > 0;
-    if (useTouch) {
-        if (input.TouchCount() == 0) return s;
-        const Touch touch = input.GetTouch(0);
-        s.present = true;
-        s.began = touch.phase == TouchPhase::Began;
-        s.ended = touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled;
-        s.id = touch.fingerId;
-        s.position = touch.position;
-        return s;
-    }
-    s.began = input.GetMouseButtonDown(0);
-    s.ended = input.GetMouseButtonUp(0);
-    s.present = s.began || s.ended || input.GetMouseButton(0);
-    s.position = input.MousePosition().ToVector2();
-    return s;
+    // Once pressed, the pointer that began the press is followed to its end.
+    return ReadPrimaryPointer(input, pressed_ ? fromTouch_ : input.TouchCount() > 0);
 }
 
 void EventSystem::Process() {

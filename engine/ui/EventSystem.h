@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/input/PrimaryPointer.h"
 #include "engine/core/Math.h"
 #include "engine/physics/PointerEventData.h"
 
@@ -61,11 +62,7 @@ public:
     void OnDisable() override;
 
 private:
-    struct Sample {
-        bool present = false, began = false, ended = false;
-        int id = -1;
-        Vector2 position;
-    };
+    using Sample = PointerSample;
     Sample Read() const;
     void Process();
     void Press(const Sample& s);

@@ -18,6 +18,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/net/Url.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/RawCaptureServer.h"
 
 namespace engine {
 namespace {
@@ -84,102 +85,6 @@ class Gate {
     bool open_ = false;
 };
 
-// Answers each request with the request's own raw bytes, so a test sees exactly what went on the wire.
-class RawEchoServer {
-  public:
-    RawEchoServer() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-            ::listen(listener_, 8) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("RawEchoServer: cannot listen");
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~RawEchoServer() {
-        stop_ = true;
-        thread_.join();
-        ::close(listener_);
-    }
-    std::string Url(std::string_view path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
-    }
-
-  private:
-    void Run() {
-        while (!stop_) {
-            pollfd waiting{listener_, POLLIN, 0};
-            if (::poll(&waiting, 1, 20) <= 0) continue;
-            const int connection = ::accept(listener_, nullptr, nullptr);
-            if (connection < 0) continue;
-            timeval timeout{2, 0};
-            ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-            const std::string raw = ReadRequest(connection);
-            const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(raw.size()) +
-                                      "\r\nConnection: close\r\n\r\n" + raw;
-            (void)::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
-            ::close(connection);
-        }
-    }
-    static std::string ReadRequest(int connection) {
-        std::string raw;
-        char buffer[4096];
-        std::size_t headEnd = std::string::npos;
-        std::size_t total = std::string::npos;
-        while (total == std::string::npos || raw.size() < total) {
-            const ssize_t n = ::recv(connection, buffer, sizeof(buffer), 0);
-            if (n <= 0) break;
-            raw.append(buffer, static_cast<std::size_t>(n));
-            if (headEnd == std::string::npos && (headEnd = raw.find("\r\n\r\n")) != std::string::npos) {
-                std::size_t bodyLength = 0;
-                std::istringstream head(raw.substr(0, headEnd));
-                for (std::string line; std::getline(head, line);) {
-                    if (line.rfind("Content-Length:", 0) == 0) bodyLength = std::stoul(line.substr(15));
-                }
-                total = headEnd + 4 + bodyLength;
-            }
-        }
-        return raw;
-    }
-
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
-struct RawRequest {
-    std::string requestLine;
-    std::vector<std::string> headerLines;  // without "Host:" and "Content-Length:"
-    std::string body;
-};
-
-RawRequest SplitRaw(const std::string& raw) {
-    RawRequest out;
-    const std::size_t headEnd = raw.find("\r\n\r\n");
-    if (headEnd == std::string::npos) return out;
-    out.body = raw.substr(headEnd + 4);
-    std::size_t start = 0;
-    bool first = true;
-    while (start < headEnd) {
-        std::size_t end = raw.find("\r\n", start);
-        if (end == std::string::npos || end > headEnd) end = headEnd;
-        const std::string line = raw.substr(start, end - start);
-        if (first) {
-            out.requestLine = line;
-            first = false;
-        } else if (line.rfind("Host:", 0) != 0 && line.rfind("Content-Length:", 0) != 0) {
-            out.headerLines.push_back(line);
-        }
-        start = end + 2;
-    }
-    return out;
-}
-
 // ---------------------------------------------------------------------------------------------------------
 
 struct UrlCase {
@@ -242,7 +147,7 @@ struct WireCase {
 };
 
 TEST(HttpClient, SendsMethodHeadersInOrderAndRawBodyWithNothingAdded) {
-    RawEchoServer server;
+    testing_support::RawCaptureServer server("");
     HttpClient client;
     // Over a megabyte, where curl would otherwise ask for "Expect: 100-continue".
     std::string binary(1100000, '\0');
@@ -269,14 +174,15 @@ TEST(HttpClient, SendsMethodHeadersInOrderAndRawBodyWithNothingAdded) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.method);
-        HttpRequest request = Request(server.Url("/echo?q=1"));
+        HttpRequest request = Request(server.BaseUrl() + "/echo?q=1");
         request.method = c.method;
         request.headers = c.headers;
         request.body = c.body;
         const HttpOperation operation = client.Send(request);
         const HttpResponse& response = Finish(client, operation);
         ASSERT_EQ(response.result, HttpResult::Success) << response.error;
-        const RawRequest raw = SplitRaw(response.body);
+        ASSERT_FALSE(server.Requests().empty());
+        const testing_support::RawRequest raw = server.Requests().back();
         EXPECT_EQ(raw.requestLine, c.method + " /echo?q=1 HTTP/1.1");
         EXPECT_EQ(raw.headerLines, c.expectedHeaderLines);
         EXPECT_EQ(raw.body, c.body);

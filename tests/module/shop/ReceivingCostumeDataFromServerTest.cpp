@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "RawCaptureServer.h"
+#include "support/RawCaptureServer.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/data/Settings.h"
@@ -34,7 +34,7 @@ using engine::Coroutine;
 using engine::KeyCode;
 using engine::LogLevel;
 using Client = ReceivingCostumeDataFromServer;
-using shop_test::RawCaptureServer;
+using testing_support::RawCaptureServer;
 using testing_support::LoopbackHttpServer;
 
 // Every log line of every test here is checked for these two.
@@ -362,7 +362,7 @@ TEST_F(CostumeServiceClient, EachCallSendsItsMethodPathHeadersAndBodyInOrder) {
         const size_t before = peer.Count();
         ASSERT_TRUE(Finish(c.start()));
         ASSERT_EQ(peer.Count(), before + 1);
-        const shop_test::RawRequest request = peer.Requests().back();
+        const testing_support::RawRequest request = peer.Requests().back();
         EXPECT_EQ(request.requestLine, c.requestLine);
         EXPECT_EQ(request.headerLines, c.body.empty() ? getHeaders : postHeaders);
         EXPECT_EQ(request.body, c.body);

@@ -1,6 +1,6 @@
 #pragma once
 // A loopback peer that keeps every request exactly as it came off the wire (header order included, which
-// httplib's header map loses) and answers each with one fixed JSON reply.
+// httplib's header map loses) and answers each with one fixed JSON reply. Tests of what goes on the wire use it.
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-namespace shop_test {
+namespace testing_support {
 
 struct RawRequest {
     std::string requestLine;
@@ -133,4 +133,4 @@ private:
     std::vector<RawRequest> requests_;
 };
 
-}  // namespace shop_test
+}  // namespace testing_support
