@@ -105,11 +105,12 @@ TEST_F(CostumeRoad, WizardChosenInTheFittingRoomIsStoredAndRestoredInTheMainScen
     ASSERT_TRUE(RunUntil(c, [&] {
         return w.sceneManager().GetActiveScene()->name() == "FittingRoom_Scene" && CompanionIn(w, "FittingRoom_Scene");
     }));
-    for (int i = 0; i < 150; ++i) c.Tick();  // wiring, restore, and the item buttons bind after 1 s
-
     GameObject* wizardButton = w.Find("Item_Wizard");
     ASSERT_NE(wizardButton, nullptr);
-    wizardButton->GetComponent<engine::Button>()->Press();
+    auto* button = wizardButton->GetComponent<engine::Button>();
+    // The item button binds its tap once its outfit templates have loaded (a second after it starts).
+    ASSERT_TRUE(RunUntil(c, [&] { return button->onClick.listenerCount() > 0; }));
+    button->Press();
     GameObject* fittingBexo = CompanionIn(w, "FittingRoom_Scene");
     bool dressed = RunUntil(c, [&] {
         return SlotContents(fittingBexo, kBack) == std::vector<std::string>{"WizardCape(Clone)"};
@@ -138,11 +139,10 @@ TEST_F(CostumeRoad, WizardChosenInTheFittingRoomIsStoredAndRestoredInTheMainScen
     ASSERT_TRUE(restored);
     EXPECT_EQ(SlotContents(mainBexo, kHead), std::vector<std::string>{"WizardHat(Clone)"});
     EXPECT_EQ(SlotContents(mainBexo, kRightHand), std::vector<std::string>{"Wand(Clone)"});
-    for (int i = 0; i < 15; ++i) c.Tick();  // 0.25 s at 60 frames a second
     auto* ccc = w.Find("FittingRoomController")->GetComponent<CharacterCustomizationController>();
     ASSERT_NE(ccc, nullptr);
-    ASSERT_TRUE(ccc->CurrentHeadMat);
-    EXPECT_EQ(ccc->CurrentHeadMat->name(), "Wizard");
+    // The materials follow 0.15 s after the restore, once their loads are in.
+    ASSERT_TRUE(RunUntil(c, [&] { return ccc->CurrentHeadMat && ccc->CurrentHeadMat->name() == "Wizard"; }));
     EXPECT_EQ(BEXO_LightController::CostumeName, "wizard");
     for (const auto& line : log->Texts()) {
         EXPECT_EQ(line.find("road-token"), std::string::npos) << line;
