@@ -38,7 +38,7 @@ protected:
         o.settings.embeddedContentFolder = fs::path(COMPANION_BINARY_DIR) / "content";
         o.settings.contentStorageBase.clear();
         c = std::make_unique<companion::Companion>(std::move(o));
-        Frames(400);
+        for (int i = 0; i < 20000 && !log->Contains("✅ Finished loading and switching scenes."); ++i) Frames(1);
         ASSERT_TRUE(log->Contains("✅ Finished loading and switching scenes."));
         Frames(60);  // the companion is spawned and wired
         bexo = c->world().Find("BEXO_v4(Clone)");
