@@ -82,6 +82,7 @@ Companion::Companion(CompanionOptions options) : options_(std::move(options)), i
     content.SetCacheFolder(s.cacheFolder);
     content.RegisterLoader("material", engine::LoadMaterialAsset);
     content.RegisterLoader("texture", engine::LoadTextureAsset);
+    content.RegisterLoader("mesh", engine::LoadMeshAsset);
     content.RegisterLoader("animator", engine::LoadAnimatorControllerAsset);
     RegisterBuiltInScenes(*impl_->world, s.ReadOnlyAssetFolder(), impl_->builtInScenes);
     if (options_.logUiText) {
