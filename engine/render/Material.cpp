@@ -4,6 +4,7 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "engine/data/Json.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture2D.h"
 
@@ -17,7 +18,7 @@ std::string Upper(std::string_view text) {
     return out;
 }
 
-using Json = nlohmann::json;
+using Json = data::Json;
 
 // Reads {"name": value, ...} of one section; `read` returns false for a value of the wrong shape.
 bool ReadSection(const Json& doc, const char* section, std::string& error,
@@ -84,11 +85,13 @@ std::unique_ptr<Material> Material::Clone() const {
 
 std::unique_ptr<Material> Material::Parse(std::string_view json, std::string_view fallbackName,
                                           std::string& error) {
-    const Json doc = Json::parse(json.begin(), json.end(), nullptr, false);
-    if (doc.is_discarded()) {
-        error = "Material is not valid JSON";
+    // The capped reader: a material is content from the catalogue, outside text like any other.
+    data::JsonParseResult parsed = data::ParseJson(json);
+    if (!parsed.ok()) {
+        error = "Material is not valid JSON: " + parsed.error;
         return nullptr;
     }
+    const Json& doc = *parsed.value;
     if (!doc.is_object()) {
         error = "Material must be a JSON object";
         return nullptr;
