@@ -9,6 +9,7 @@
 #include "engine/input/KeyCode.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/log/Log.h"
+#include "engine/platform/Screen.h"
 
 namespace companion {
 
@@ -34,6 +35,25 @@ std::optional<engine::Vector2> Point(const Json& line, const char* name) {
     const double py = y.get<double>();
     if (!std::isfinite(px) || !std::isfinite(py)) return std::nullopt;
     return engine::Vector2{static_cast<float>(px), static_cast<float>(py)};
+}
+
+std::optional<engine::ScreenOrientation> OrientationFromName(const std::string& name) {
+    if (name == "portrait") return engine::ScreenOrientation::Portrait;
+    if (name == "portrait-upside-down") return engine::ScreenOrientation::PortraitUpsideDown;
+    if (name == "landscape-left") return engine::ScreenOrientation::LandscapeLeft;
+    if (name == "landscape-right") return engine::ScreenOrientation::LandscapeRight;
+    return std::nullopt;
+}
+
+// The device is turned: the screen shows what its rotation settings allow, and its size follows what is
+// shown (width and height swap between portrait and landscape).
+void TurnDevice(engine::ScreenOrientation orientation) {
+    engine::Screen::SetDeviceOrientation(orientation);
+    const engine::ScreenOrientation shown = engine::Screen::Orientation();
+    const bool landscape =
+        shown == engine::ScreenOrientation::LandscapeLeft || shown == engine::ScreenOrientation::LandscapeRight;
+    const int w = engine::Screen::Width(), h = engine::Screen::Height();
+    if (landscape != (w > h) && w != h) engine::Screen::SetSize(h, w);
 }
 
 }  // namespace
@@ -84,8 +104,9 @@ std::string PlayerTransport::ApplyLine(std::string_view text, double frameTime) 
 
     const bool hostCall = line.contains("object") || line.contains("method") || line.contains("text");
     const int kinds = int(hostCall) + int(line.contains("key")) + int(line.contains("touch")) +
-                      int(line.contains("wait"));
-    if (kinds != 1) return "expected exactly one of a host call (object, method, text), key, touch or wait";
+                      int(line.contains("wait")) + int(line.contains("orientation"));
+    if (kinds != 1)
+        return "expected exactly one of a host call (object, method, text), key, touch, wait or orientation";
 
     if (hostCall) {
         const auto object = line.find("object");
@@ -124,6 +145,13 @@ std::string PlayerTransport::ApplyLine(std::string_view text, double frameTime) 
             return {};
         }
         return "\"touch\" must be \"tap\" or \"drag\"";
+    }
+    if (const auto orientation = line.find("orientation"); orientation != line.end()) {
+        const std::optional<engine::ScreenOrientation> o =
+            orientation->is_string() ? OrientationFromName(orientation->get<std::string>()) : std::nullopt;
+        if (!o) return "\"orientation\" must be portrait, landscape-left, landscape-right or portrait-upside-down";
+        TurnDevice(*o);
+        return {};
     }
     const std::optional<double> seconds = Number(line, "wait");
     if (!seconds || *seconds < 0) return "\"wait\" must be a number of seconds, 0 or more";

@@ -5,6 +5,9 @@
 //     {"touch":"tap","x":540,"y":1200}                                   a tap (pixels, origin bottom-left)
 //     {"touch":"drag","from":[x,y],"to":[x,y],"seconds":2}               a drag
 //     {"wait":0.5}                                                       the following lines wait 0.5 s
+//     {"orientation":"landscape-left"}                                   the device is turned (portrait,
+//                                                                        landscape-left, landscape-right,
+//                                                                        portrait-upside-down)
 // Lines are queued from any thread and applied on the main thread at the start of a frame: host calls go
 // to the send function, keys and touches to the scripted input. A line that is not valid is logged as one
 // error (without quoting it: it may carry a token) and changes nothing; blank lines are skipped.

@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
     app.add_option("--platform", platformName, "What the module runs as")
         ->check(CLI::IsMember({"android", "editor", "linux"}));
     app.add_option("--script", scriptFile, "JSON lines played before standard input")->check(CLI::ExistingFile);
+    std::string arRoom;
+    app.add_option("--ar-room", arRoom, "A recorded room (JSON) that the AR scenes replay")->check(CLI::ExistingFile);
     CLI11_PARSE(app, argc, argv);
 
     InstallSignalHandlers();
@@ -95,6 +97,7 @@ int main(int argc, char** argv) {
     options.realTime = !fast;
     // No screen here: UI text changes (the loading bar's status line among them) go to the log instead.
     options.logUiText = true;
+    options.arRoom = arRoom;
     const double fixedDelta = options.fixedDelta;
 
     companion::Companion core(std::move(options));
