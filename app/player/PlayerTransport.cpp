@@ -45,17 +45,6 @@ std::optional<engine::ScreenOrientation> OrientationFromName(const std::string& 
     return std::nullopt;
 }
 
-// The device is turned: the screen shows what its rotation settings allow, and its size follows what is
-// shown (width and height swap between portrait and landscape).
-void TurnDevice(engine::ScreenOrientation orientation) {
-    engine::Screen::SetDeviceOrientation(orientation);
-    const engine::ScreenOrientation shown = engine::Screen::Orientation();
-    const bool landscape =
-        shown == engine::ScreenOrientation::LandscapeLeft || shown == engine::ScreenOrientation::LandscapeRight;
-    const int w = engine::Screen::Width(), h = engine::Screen::Height();
-    if (landscape != (w > h) && w != h) engine::Screen::SetSize(h, w);
-}
-
 }  // namespace
 
 PlayerTransport::PlayerTransport(SendFunction send, engine::ScriptedInput& input)
@@ -150,7 +139,7 @@ std::string PlayerTransport::ApplyLine(std::string_view text, double frameTime) 
         const std::optional<engine::ScreenOrientation> o =
             orientation->is_string() ? OrientationFromName(orientation->get<std::string>()) : std::nullopt;
         if (!o) return "\"orientation\" must be portrait, landscape-left, landscape-right or portrait-upside-down";
-        TurnDevice(*o);
+        engine::Screen::TurnDevice(*o);
         return {};
     }
     const std::optional<double> seconds = Number(line, "wait");
