@@ -51,10 +51,13 @@ void CheckUserItemList::ConfirmBuying() {
 void CheckUserItemList::AttemptToBuy() {
     if (!UPD2 || !CUI || UPD2->CointAmount < kLocalPriceCoins) return;
     int* flag = engine::data::FieldByName<int>(*UPD2, ItemCode);
-    // Only the integer fields are item flags; an item already owned is not sold twice.
-    if (!flag || *flag == 1) return;
-    *flag = 1;
-    CUI->UpdateCurrency(-kLocalPriceCoins, 0);
+    // Only the integer fields are item flags.
+    if (!flag) return;
+    // An item already owned is not sold twice: the panels close as after a purchase, and nothing is charged.
+    if (*flag != 1) {
+        *flag = 1;
+        CUI->UpdateCurrency(-kLocalPriceCoins, 0);
+    }
     if (engine::GameObject* wardrobe = world().Find("FittingRoomController")) {
         if (auto* view = wardrobe->GetComponent<FiitingRoomController>()) view->CloseConfirmationPanel();
     }

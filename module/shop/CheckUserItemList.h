@@ -1,7 +1,7 @@
 #pragma once
 // On an item's purchase controls (tagged "Purchasing"): opens the item's confirmation panels and buys the
 // item locally for 500 coins by setting the profile's integer flag named by `ItemCode`. An item whose flag
-// is already set is not charged again.
+// is already set is not charged again (its panels close as after a purchase).
 #include <memory>
 #include <string>
 #include <vector>
