@@ -10,6 +10,7 @@
 #include "engine/core/Layers.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
+#include "engine/data/AtomicFile.h"
 #include "engine/data/SceneData.h"
 #include "engine/platform/HostBridge.h"
 #include "engine/render/AssetLoaders.h"
@@ -65,6 +66,8 @@ Companion::Companion(CompanionOptions options) : options_(std::move(options)), i
     engine::Layers::Define(10, "Ground");
     const engine::Settings& s = options_.settings;
     s.EnsureFolders();
+    // A crash during a file replacement leaves its temporary behind; nothing of ours is writing yet.
+    engine::data::AtomicFile::SweepStale(s.dataFolder);
 
     engine::Application::SetPlatform(options_.platform);
     engine::Application::SetPersistentDataPath(s.dataFolder.string());
@@ -82,6 +85,7 @@ Companion::Companion(CompanionOptions options) : options_(std::move(options)), i
     content.SetCacheFolder(s.cacheFolder);
     content.RegisterLoader("material", engine::LoadMaterialAsset);
     content.RegisterLoader("texture", engine::LoadTextureAsset);
+    content.RegisterLoader("mesh", engine::LoadMeshAsset);
     content.RegisterLoader("animator", engine::LoadAnimatorControllerAsset);
     RegisterBuiltInScenes(*impl_->world, s.ReadOnlyAssetFolder(), impl_->builtInScenes);
     if (options_.logUiText) {

@@ -4,11 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <limits>
+#include <optional>
+#include <string_view>
 
 namespace engine::data {
 
@@ -38,7 +44,43 @@ int FsyncRetrying(int fd) {
     return result;
 }
 
+// The writer's process id when `name` is "<non-empty>.<pid>.<n>.tmp".
+std::optional<pid_t> TempOwner(std::string_view name) {
+    if (!name.ends_with(AtomicFile::kTempSuffix)) return std::nullopt;
+    name.remove_suffix(AtomicFile::kTempSuffix.size());
+    const auto digitsBeforeDot = [&name]() -> std::optional<std::string_view> {
+        const std::size_t dot = name.rfind('.');
+        if (dot == std::string_view::npos || dot + 1 == name.size()) return std::nullopt;
+        const std::string_view digits = name.substr(dot + 1);
+        if (digits.size() > 10 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        name = name.substr(0, dot);
+        return digits;
+    };
+    if (!digitsBeforeDot()) return std::nullopt;
+    const auto pid = digitsBeforeDot();
+    if (!pid || name.empty()) return std::nullopt;
+    const long long value = std::stoll(std::string(*pid));
+    if (value <= 0 || value > std::numeric_limits<pid_t>::max()) return std::nullopt;
+    return static_cast<pid_t>(value);
+}
+
 }  // namespace
+
+std::size_t AtomicFile::SweepStale(const std::filesystem::path& folder) {
+    std::size_t removed = 0;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::optional<pid_t> owner = TempOwner(it->path().filename().native());
+        std::error_code typeError;
+        if (!owner || !it->is_regular_file(typeError)) continue;
+        const bool gone = *owner == ::getpid() || (::kill(*owner, 0) != 0 && errno == ESRCH);
+        std::error_code removeError;
+        if (gone && std::filesystem::remove(it->path(), removeError)) ++removed;
+    }
+    return removed;
+}
 
 bool AtomicFile::Replace(const std::filesystem::path& path, std::string_view contents, std::string& error) {
     if (path.filename().empty()) {

@@ -3,6 +3,7 @@
 // is flushed to disk, and is renamed over the old file; then the folder itself is flushed so the rename is
 // durable. A reader, or a crash at any moment, sees the old file or the new one, never a torn mix.
 // POSIX only; the temporary file never outlives a failed call.
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,6 +30,11 @@ public:
 
     // Temporary files are named "<file name>.<pid>.<n>" + kTempSuffix beside the target.
     static constexpr std::string_view kTempSuffix = ".tmp";
+
+    // Removes the temporary files of that naming in `folder` that a crashed writer left behind: those of
+    // a process that no longer runs, and this process's own (call it at start, before any Replace into
+    // the folder). Other files are never touched. Returns how many were removed.
+    static std::size_t SweepStale(const std::filesystem::path& folder);
 };
 
 }  // namespace engine::data
