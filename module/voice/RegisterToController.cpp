@@ -164,6 +164,8 @@ void RegisterToController::SetUpMainScene() {
 void RegisterToController::SetUpFittingRoom() {
     AnalyticMessage::JsonAnalyticsUtilityHelper::CreateMsgAndSend("navigation", "scene_loaded", "fitting_room");
     SetActive(BG, false);
+    // Pokes and rubs belong to the lobby; the fitting room's taps are the panel's.
+    SetEnabled(PTH, false);
 
     engine::Transform* root = transform();
     root->setPosition(kFittingRoomPosition);
