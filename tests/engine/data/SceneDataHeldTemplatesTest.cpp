@@ -45,8 +45,8 @@ TEST(SceneDataHeldTemplates, FieldsHoldTheDocumentsTemplatesForAsLongAsTheSceneI
     ASSERT_TRUE(doc) << error;
     // The templates are not objects of the scene.
     EXPECT_EQ(doc->objectCount(), 2u);
-    auto op = world.sceneManager().LoadSceneAsync(doc->sceneName(), "FittingRoom_Scene.json", doc->Builder(world),
-                                                  LoadSceneMode::Single);
+    auto op = world.sceneManager().LoadSceneAsync(doc->sceneName(), "FittingRoom_Scene.json",
+                                                  doc->Builder(world), LoadSceneMode::Single);
     world.Step(0.1);
     ASSERT_TRUE(op->succeeded());
     EXPECT_EQ(world.Find("PartyHat"), nullptr);
@@ -76,8 +76,8 @@ TEST(SceneDataHeldTemplates, FieldsHoldTheDocumentsTemplatesForAsLongAsTheSceneI
     world.Step(0.1);
     ASSERT_TRUE(kept);
     EXPECT_NE(kept->Instantiate(world, static_cast<Transform*>(nullptr)), nullptr);
-    world.sceneManager().LoadSceneAsync("Other", "Other.json", [](Scene&, std::string&) { return true; },
-                                        LoadSceneMode::Single);
+    world.sceneManager().LoadSceneAsync(
+        "Other", "Other.json", [](Scene&, std::string&) { return true; }, LoadSceneMode::Single);
     world.Step(0.1);
     world.Step(0.1);
     EXPECT_FALSE(kept);
@@ -93,7 +93,8 @@ TEST(SceneDataHeldTemplates, BadTemplatesAndReferencesAreCleanErrors) {
          "bad.json: A: TemplateHolder.chosen: reference to a missing template \"Cap\""},
         {R"({"scene":"S","templates":[{"name":"Hat"},{"name":"Hat"}],"objects":[]})",
          "bad.json: templates/Hat: a second template of this name"},
-        {R"({"scene":"S","templates":{"name":"Hat"},"objects":[]})", "bad.json: <document>: \"templates\" must be a list"},
+        {R"({"scene":"S","templates":{"name":"Hat"},"objects":[]})",
+         "bad.json: <document>: \"templates\" must be a list"},
         {R"({"scene":"S","templates":[{"position":[0,0,0]}],"objects":[]})",
          "bad.json: templates: a template entry needs a \"name\" text"},
         {R"({"scene":"S","templates":[{"name":"Hat","components":[{"type":"NoSuchType"}]}],"objects":[]})",

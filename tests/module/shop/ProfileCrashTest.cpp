@@ -46,7 +46,8 @@ std::string ReadText(const fs::path& path) {
 }
 
 TEST(ProfileCrash, KilledMidWriteTheProfileIsAlwaysWholeAndTheLastGoodOneLoads) {
-    const fs::path folder = fs::temp_directory_path() / ("companion-profile-crash-" + std::to_string(::getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("companion-profile-crash-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     engine::Application::SetPersistentDataPath(folder.string());
@@ -68,7 +69,8 @@ TEST(ProfileCrash, KilledMidWriteTheProfileIsAlwaysWholeAndTheLastGoodOneLoads) 
         ::close(report[1]);
         int loaded = -1;
         pollfd ready{report[0], POLLIN, 0};
-        const bool reported = ::poll(&ready, 1, 30000) == 1 && ::read(report[0], &loaded, sizeof loaded) == sizeof loaded;
+        const bool reported =
+            ::poll(&ready, 1, 30000) == 1 && ::read(report[0], &loaded, sizeof loaded) == sizeof loaded;
         ::close(report[0]);
         if (reported) std::this_thread::sleep_for(std::chrono::microseconds(killAfterMicroseconds(random)));
         ::kill(child, SIGKILL);

@@ -50,9 +50,9 @@ std::string ReadText(const fs::path& path) {
 class WalletFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("companion-wallet-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            fs::temp_directory_path() / ("companion-wallet-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
         engine::Application::SetPersistentDataPath(folder.string());
@@ -64,7 +64,9 @@ protected:
     }
 
     fs::path ProfilePath() const { return folder / "UserProfileInfo.json"; }
-    void WriteProfile(const std::string& text) const { std::ofstream(ProfilePath(), std::ios::binary) << text; }
+    void WriteProfile(const std::string& text) const {
+        std::ofstream(ProfilePath(), std::ios::binary) << text;
+    }
     engine::data::Json SavedProfile() const { return engine::data::Json::parse(ReadText(ProfilePath())); }
 
     // The wardrobe object of the fitting room with the wallet, the panel and the view; one item's
@@ -131,9 +133,9 @@ protected:
 
 struct LocalPurchaseCase {
     const char* name;
-    std::optional<std::string> profile;  // the file before the run; none: a fresh installation
-    std::vector<std::string> codes;      // tried in order, each with the panel open
-    std::vector<int> coinsAfter;         // the saved balance after each try
+    std::optional<std::string> profile;              // the file before the run; none: a fresh installation
+    std::vector<std::string> codes;                  // tried in order, each with the panel open
+    std::vector<int> coinsAfter;                     // the saved balance after each try
     std::vector<std::pair<std::string, int>> flags;  // in the saved profile at the end
 };
 
@@ -160,34 +162,45 @@ TEST_P(LocalPurchase, ChargesOnlyForAnItemFlagItCanAffordAndDoesNotOwn) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LocalPurchase,
     ::testing::Values(
-        LocalPurchaseCase{"ThreeOnAFreshProfileThenAFourthDoesNothing",
+        LocalPurchaseCase{
+            "ThreeOnAFreshProfileThenAFourthDoesNothing",
+            std::nullopt,
+            {"CostumeTomato_1", "CostumeCat_1", "CostumeBrocoli_1", "CostumeTomato_1"},
+            {1000, 500, 0, 0},
+            {{"CostumeTomato_1", 1}, {"CostumeCat_1", 1}, {"CostumeBrocoli_1", 1}, {"GemAmount", 0}}},
+        LocalPurchaseCase{"CatSetsItsFlagAndTakes500",
                           std::nullopt,
-                          {"CostumeTomato_1", "CostumeCat_1", "CostumeBrocoli_1", "CostumeTomato_1"},
-                          {1000, 500, 0, 0},
-                          {{"CostumeTomato_1", 1}, {"CostumeCat_1", 1}, {"CostumeBrocoli_1", 1}, {"GemAmount", 0}}},
-        LocalPurchaseCase{"CatSetsItsFlagAndTakes500", std::nullopt, {"CostumeCat_1"}, {1000},
+                          {"CostumeCat_1"},
+                          {1000},
                           {{"CostumeCat_1", 1}, {"CostumeTomato_1", 0}, {"CostumeBrocoli_1", 0}}},
         LocalPurchaseCase{"TextFieldIsNoItemFlag", std::nullopt, {"IdName"}, {1500}, {}},
         LocalPurchaseCase{"UnknownCodeIsNoItemFlag", std::nullopt, {"CostumeDragon_1"}, {1500}, {}},
         LocalPurchaseCase{"BalanceFieldIsNoItem", std::nullopt, {"CointAmount"}, {1500}, {}},
-        LocalPurchaseCase{"OwnedItemIsNotChargedAgain", std::nullopt, {"CostumeCat_1", "CostumeCat_1"}, {1000, 1000},
+        LocalPurchaseCase{"OwnedItemIsNotChargedAgain",
+                          std::nullopt,
+                          {"CostumeCat_1", "CostumeCat_1"},
+                          {1000, 1000},
                           {{"CostumeCat_1", 1}}},
-        LocalPurchaseCase{"FlagSetInTheFileCountsAsOwned",
-                          R"({"IdName":"","CointAmount":900,"GemAmount":3,"CostumeTomato_1":1,"CostumeCat_1":0,"CostumeBrocoli_1":0})",
-                          {"CostumeTomato_1", "CostumeBrocoli_1"},
-                          {900, 400},
-                          {{"CostumeTomato_1", 1}, {"CostumeBrocoli_1", 1}, {"GemAmount", 3}}},
-        LocalPurchaseCase{"499CoinsBuyNothing",
-                          R"({"IdName":"","CointAmount":499,"GemAmount":0,"CostumeTomato_1":0,"CostumeCat_1":0,"CostumeBrocoli_1":0})",
-                          {"CostumeTomato_1"},
-                          {499},
-                          {}}),
+        LocalPurchaseCase{
+            "FlagSetInTheFileCountsAsOwned",
+            R"({"IdName":"","CointAmount":900,"GemAmount":3,"CostumeTomato_1":1,"CostumeCat_1":0,"CostumeBrocoli_1":0})",
+            {"CostumeTomato_1", "CostumeBrocoli_1"},
+            {900, 400},
+            {{"CostumeTomato_1", 1}, {"CostumeBrocoli_1", 1}, {"GemAmount", 3}}},
+        LocalPurchaseCase{
+            "499CoinsBuyNothing",
+            R"({"IdName":"","CointAmount":499,"GemAmount":0,"CostumeTomato_1":0,"CostumeCat_1":0,"CostumeBrocoli_1":0})",
+            {"CostumeTomato_1"},
+            {499},
+            {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WalletFixture, APurchaseClosesTheConfirmationPanelsAndANewProfileIsRewrittenIndented) {
     Build();
     const std::string fresh = ReadText(ProfilePath());
-    EXPECT_EQ(fresh, R"({"IdName":"","CointAmount":1500,"GemAmount":0,"CostumeTomato_1":0,"CostumeCat_1":0,"CostumeBrocoli_1":0})");
+    EXPECT_EQ(
+        fresh,
+        R"({"IdName":"","CointAmount":1500,"GemAmount":0,"CostumeTomato_1":0,"CostumeCat_1":0,"CostumeBrocoli_1":0})");
     EXPECT_TRUE(log->Contains("Profile file not found! Creating a new one."));
     item->ConfirmBuying();
     item->AttemptToBuy();
@@ -301,7 +314,8 @@ TEST_P(ServicePurchase, PostsThePanelsCodesWhenTheLocalBalanceIsAtLeast500) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ServicePurchase,
-                         ::testing::Values(ServicePurchaseCase{"With500CoinsAndAHigherPrice", 500, 2000, true},
+                         ::testing::Values(ServicePurchaseCase{"With500CoinsAndAHigherPrice", 500, 2000,
+                                                               true},
                                            ServicePurchaseCase{"With499Coins", 499, 100, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -355,10 +369,13 @@ TEST_P(ProfileStart, AnUnreadableProfileIsSetAsideBeforeAFreshOneIsWritten) {
     const std::string original = fs::is_regular_file(ProfilePath()) ? ReadText(ProfilePath()) : "";
     Build();
     EXPECT_EQ(wallet->CoinCount, 1500);
-    EXPECT_EQ(ReadText(ProfilePath()), R"({"IdName":"","CointAmount":1500,"GemAmount":0,"CostumeTomato_1":0,"CostumeCat_1":0,"CostumeBrocoli_1":0})");
+    EXPECT_EQ(
+        ReadText(ProfilePath()),
+        R"({"IdName":"","CointAmount":1500,"GemAmount":0,"CostumeTomato_1":0,"CostumeCat_1":0,"CostumeBrocoli_1":0})");
     std::vector<fs::path> aside;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path().filename().string().rfind("UserProfileInfo.json.unreadable-", 0) == 0) aside.push_back(entry.path());
+        if (entry.path().filename().string().rfind("UserProfileInfo.json.unreadable-", 0) == 0)
+            aside.push_back(entry.path());
     }
     if (!c.setAside) {
         EXPECT_TRUE(aside.empty());
@@ -379,7 +396,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ProfileStartCase{"Missing", [](const fs::path&) {}, false},
         ProfileStartCase{"Empty", [](const fs::path& p) { std::ofstream(p) << ""; }, true},
-        ProfileStartCase{"Torn", [](const fs::path& p) { std::ofstream(p) << R"({"IdName":"","CointAmount":15)"; }, true},
+        ProfileStartCase{
+            "Torn", [](const fs::path& p) { std::ofstream(p) << R"({"IdName":"","CointAmount":15)"; }, true},
         ProfileStartCase{"NotAnObject", [](const fs::path& p) { std::ofstream(p) << "[1500]"; }, true},
         ProfileStartCase{"AFolder", [](const fs::path& p) { fs::create_directories(p / "inside"); }, true}),
     [](const auto& info) { return std::string(info.param.name); });

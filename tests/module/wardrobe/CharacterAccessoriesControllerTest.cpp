@@ -1,7 +1,5 @@
 // Accessories: a button chooses a template, the spawn puts a copy at the point 0.3 s later after
 // emptying it; the companion hands its points over when it is spawned.
-#include "module/wardrobe/CharacterAccessoriesController.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -16,6 +14,7 @@
 #include "engine/log/Log.h"
 #include "engine/ui/Button.h"
 #include "module/wardrobe/AddingTemplateToButton.h"
+#include "module/wardrobe/CharacterAccessoriesController.h"
 
 namespace {
 
@@ -51,8 +50,8 @@ protected:
         controller->AssigningBody(companion->transform());
     }
     // An accessory button as the scene holds one, bound at wake-up.
-    engine::Button* MakeButton(const std::shared_ptr<ObjectTemplate>& chosen, const std::string& tag = "Untagged",
-                               bool empty = false) {
+    engine::Button* MakeButton(const std::shared_ptr<ObjectTemplate>& chosen,
+                               const std::string& tag = "Untagged", bool empty = false) {
         GameObject* go = world.CreateGameObject("Button");
         go->setTag(tag);
         go->SetActive(false);
