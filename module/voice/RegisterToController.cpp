@@ -25,6 +25,7 @@
 #include "module/scenes/SwitchingMode_Island.h"
 #include "module/voice/ChatModeController.h"
 #include "module/voice/DeafultModeController.h"
+#include "module/wardrobe/CharacterAccessoriesController.h"
 #include "module/wardrobe/CharacterOutfitController.h"
 #include "module/wardrobe/FiitingRoomController.h"
 
@@ -175,6 +176,10 @@ void RegisterToController::SetUpFittingRoom() {
     if (FRC) {
         FRC->BEXOTarget = Child("BEXO_Holder");
         FRC->BG = Child("Background_FittingRoom");
+        // The companion comes from the template cache, so the scene cannot point at its attachment points.
+        if (auto* accessories = FRC->GetComponent<CharacterAccessoriesController>()) {
+            accessories->AssigningBody(root);
+        }
     }
     engine::GameObject* gameManager = world().Find("GameManager");
     IFR = gameManager ? gameManager->GetComponent<InfoFromReact>() : nullptr;
