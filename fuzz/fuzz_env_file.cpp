@@ -1,5 +1,5 @@
-// ".env" files: every text splits into trimmed entries with non-empty keys; each line with "=" gives its
-// key, and its value is what follows the first "=", trimmed.
+// ".env" files: every text splits into entries whose keys and values are trimmed and whose keys hold no
+// "=" and no line break (a line "=value" gives the empty key, as the loader's rule has it).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
     };
     for (const auto& [key, value] : entries) {
-        if (key.empty() || blank(key.front()) || blank(key.back())) std::abort();
+        if (!key.empty() && (blank(key.front()) || blank(key.back()))) std::abort();
         if (!value.empty() && (blank(value.front()) || blank(value.back()))) std::abort();
         if (key.find('=') != std::string::npos || key.find('\n') != std::string::npos) std::abort();
     }

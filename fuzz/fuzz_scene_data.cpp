@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     (void)quiet;
     const std::string_view text(reinterpret_cast<const char*>(bytes), size);
     std::string error;
-    const auto document = engine::data::SceneDocument::Parse(text, "fuzz.json", error);
+    const auto document = engine::SceneDocument::Parse(text, "fuzz.json", error);
     if (!document) {
         if (error.empty()) std::abort();
         return 0;
