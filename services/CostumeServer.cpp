@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -9,6 +10,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -199,7 +202,13 @@ struct CostumeServer::Impl {
                 asio::make_strand(*io), asio::redirect_error(asio::use_awaitable, ec));
             if (ec) {
                 if (!acceptor->is_open() || stopping) co_return;
-                continue;  // a connection that went away before it was taken, or out of descriptors
+                // A connection that went away before it was taken, or out of descriptors: then a short
+                // pause, so the loop does not spin while connections are full.
+                if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space) {
+                    asio::steady_timer pause(co_await asio::this_coro::executor, std::chrono::milliseconds(50));
+                    co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+                }
+                continue;
             }
             auto executor = socket.get_executor();
             asio::co_spawn(executor, Session(std::move(socket)), asio::detached);
