@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "services/CostumeStore.h"
+#include "services/FeedbackEndpoint.h"
 #include "services/SecretDigest.h"
 
 namespace costume {
@@ -182,7 +183,8 @@ struct CostumeServer::Impl {
         : store(s),
           keyDigest(Sha256Hex(settings.secretKey)),
           maxBodyBytes(settings.maxBodyBytes),
-          log(std::move(settings.log)) {}
+          log(std::move(settings.log)),
+          feedback(settings.feedback) {}
 
     using UserHandler = void (Impl::*)(std::int64_t, const httplib::Request&, httplib::Response&);
 
@@ -286,6 +288,16 @@ struct CostumeServer::Impl {
             server.Post(path, notAllowed("GET"));
         for (const char* path : {kUpdateWalletBalance, kEquipmentPurchase})
             server.Get(path, notAllowed("POST"));
+        if (feedback) {
+            server.Post(FeedbackEndpoint::kPath, [this](const httplib::Request& req, httplib::Response& res) {
+                const std::string key = req.get_header_value("SecretKey");
+                const FeedbackReply reply = feedback->Handle(
+                    req.has_header("SecretKey") ? std::optional<std::string_view>(key) : std::nullopt,
+                    req.body);
+                res.status = reply.status;
+                res.set_content(reply.body, "application/json");
+            });
+        }
 
         // Answers the library produces itself (unknown path, body too large) get the same JSON shape.
         server.set_error_handler(
@@ -326,6 +338,7 @@ struct CostumeServer::Impl {
     const std::string keyDigest;
     const std::size_t maxBodyBytes;
     const std::function<void(const std::string&)> log;
+    const FeedbackEndpoint* const feedback;
 
     std::unique_ptr<httplib::Server> server;
     std::thread thread;

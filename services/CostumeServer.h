@@ -18,6 +18,7 @@
 namespace costume {
 
 class CostumeStore;
+class FeedbackEndpoint;
 
 class CostumeServer {
   public:
@@ -26,6 +27,8 @@ class CostumeServer {
         std::size_t maxBodyBytes = 64 * 1024;  // larger bodies get 413
         // One line per request: method, path, status. Never headers or bodies.
         std::function<void(const std::string&)> log;
+        // When set, also serves its POST route (see FeedbackEndpoint.h); it must outlive the server.
+        const FeedbackEndpoint* feedback = nullptr;
     };
 
     // The store must outlive the server. Throws std::invalid_argument for an empty secret key.

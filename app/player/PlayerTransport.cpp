@@ -84,8 +84,9 @@ std::string PlayerTransport::ApplyLine(std::string_view text, double frameTime) 
 
     const bool hostCall = line.contains("object") || line.contains("method") || line.contains("text");
     const int kinds = int(hostCall) + int(line.contains("key")) + int(line.contains("touch")) +
-                      int(line.contains("wait"));
-    if (kinds != 1) return "expected exactly one of a host call (object, method, text), key, touch or wait";
+                      int(line.contains("wait")) + int(line.contains("type"));
+    if (kinds != 1)
+        return "expected exactly one of a host call (object, method, text), key, touch, type or wait";
 
     if (hostCall) {
         const auto object = line.find("object");
@@ -124,6 +125,11 @@ std::string PlayerTransport::ApplyLine(std::string_view text, double frameTime) 
             return {};
         }
         return "\"touch\" must be \"tap\" or \"drag\"";
+    }
+    if (const auto typed = line.find("type"); typed != line.end()) {
+        if (!typed->is_string()) return "\"type\" must be a text";
+        input_.Type(typed->get<std::string>());
+        return {};
     }
     const std::optional<double> seconds = Number(line, "wait");
     if (!seconds || *seconds < 0) return "\"wait\" must be a number of seconds, 0 or more";

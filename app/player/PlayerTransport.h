@@ -4,6 +4,7 @@
 //     {"key":"S"}                                                        a key pressed and released
 //     {"touch":"tap","x":540,"y":1200}                                   a tap (pixels, origin bottom-left)
 //     {"touch":"drag","from":[x,y],"to":[x,y],"seconds":2}               a drag
+//     {"type":"Great"}                                                   text typed into the focused field
 //     {"wait":0.5}                                                       the following lines wait 0.5 s
 // Lines are queued from any thread and applied on the main thread at the start of a frame: host calls go
 // to the send function, keys and touches to the scripted input. A line that is not valid is logged as one

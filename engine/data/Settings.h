@@ -40,10 +40,12 @@ struct Settings {
     std::filesystem::path cacheFolder = DefaultCacheFolder(SystemEnvironment);
     // Files shipped with the app (built-in scenes, the ".env" file). Empty: the embedded "app" folder.
     std::filesystem::path readOnlyAssetFolder;
+    // Where gallery albums are folders. Empty: the XDG pictures folder (see Gallery::Folder).
+    std::filesystem::path galleryFolder;
 
     ENGINE_FIELDS(costumeServiceBaseUrl, feedbackBaseUrl, contentStorageBase, embeddedContentFolder,
                   voiceServiceHost, voiceApiKey, voiceConfigId, supportEmail, webMailPage, hostBridgeClass,
-                  uploadAddress, uploadApiKey, dataFolder, cacheFolder, readOnlyAssetFolder)
+                  uploadAddress, uploadApiKey, dataFolder, cacheFolder, readOnlyAssetFolder, galleryFolder)
 
     // Looks a variable up; nullopt when it is not set.
     using Environment = std::function<std::optional<std::string>(const std::string& name)>;

@@ -8,6 +8,7 @@
 // after the release. Touch 0 is mirrored on mouse button 0 and the mouse position, as desktop players do.
 // Main thread only.
 #include <deque>
+#include <string>
 
 #include "engine/core/Math.h"
 #include "engine/input/KeyCode.h"
@@ -32,13 +33,14 @@ class ScriptedInput {
     ScriptedInput& WaitFrames(int frames);
     ScriptedInput& SetJoystick(Vector2 direction);
     ScriptedInput& SetGyro(Quaternion attitude);
+    ScriptedInput& Type(std::string text);  // typed in one frame (see Input::InputString)
 
     void Advance(Input& input, float deltaTime);
     bool Idle() const { return steps_.empty(); }
     void Clear();
 
   private:
-    enum class Kind { Key, Touch, MouseDrag, MoveMouse, Scroll, Wait, WaitFrames, Joystick, Gyro };
+    enum class Kind { Key, Touch, MouseDrag, MoveMouse, Scroll, Wait, WaitFrames, Joystick, Gyro, Text };
     enum class Outcome { Running, DoneNow, DoneAfterFrame };
     struct Step {
         Kind kind;
@@ -49,6 +51,7 @@ class ScriptedInput {
         float seconds = 0;
         int frames = 0;
         Quaternion rotation;
+        std::string text;
     };
 
     ScriptedInput& Add(const Step& step);
