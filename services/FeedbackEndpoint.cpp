@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <utility>
 
 #include "services/FeedbackStore.h"
 #include "services/SecretDigest.h"
@@ -28,11 +29,36 @@ FeedbackEndpoint::FeedbackEndpoint(FeedbackStore& store, Settings settings)
         throw std::invalid_argument("feedback endpoint: the feedback key is empty");
 }
 
-FeedbackReply FeedbackEndpoint::Handle(std::optional<std::string_view> secretKey,
-                                       std::string_view body) const {
+std::optional<FeedbackReply> FeedbackEndpoint::Admit(std::optional<std::string_view> secretKey) const {
     // Compared as digests in constant time, so neither the answer nor its timing tells how much matched.
     if (!secretKey || !SameDigest(Sha256Hex(*secretKey), keyDigest_))
         return Answer(401, false, "Unauthorized");
+    return std::nullopt;
+}
+
+ServiceRoute FeedbackEndpoint::Route() const {
+    const auto asReply = [](FeedbackReply reply) {
+        ServiceReply out;
+        out.status = reply.status;
+        out.body = std::move(reply.body);
+        return out;
+    };
+    ServiceRoute route;
+    route.method = "POST";
+    route.path = kPath;
+    route.admit = [this, asReply](const ServiceRequest& head) -> std::optional<ServiceReply> {
+        if (auto refused = Admit(head.Header("SecretKey"))) return asReply(std::move(*refused));
+        return std::nullopt;
+    };
+    route.handle = [this, asReply](const ServiceRequest& req) {
+        return asReply(Handle(req.Header("SecretKey"), req.body));
+    };
+    return route;
+}
+
+FeedbackReply FeedbackEndpoint::Handle(std::optional<std::string_view> secretKey,
+                                       std::string_view body) const {
+    if (auto refused = Admit(secretKey)) return std::move(*refused);
     if (body.size() > maxBodyBytes_) return Answer(413, false, "Payload too large");
 
     const Json parsed = Json::parse(body, nullptr, /*allow_exceptions=*/false);

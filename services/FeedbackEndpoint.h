@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "services/CostumeServer.h"
+
 namespace costume {
 
 class FeedbackStore;
@@ -34,6 +36,12 @@ public:
     FeedbackEndpoint(FeedbackStore& store, Settings settings);
 
     FeedbackReply Handle(std::optional<std::string_view> secretKey, std::string_view body) const;
+    // Only the key check, for a request whose body has not been read yet: the 401 reply, or nothing.
+    std::optional<FeedbackReply> Admit(std::optional<std::string_view> secretKey) const;
+
+    // The POST route for the costume server (CostumeServer::Settings::routes): the key is checked on the
+    // request's head, so a refused request's body is never read. The endpoint must outlive the server.
+    ServiceRoute Route() const;
 
 private:
     FeedbackStore& store_;

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         const costume::FeedbackEndpoint feedback(feedbackStore, {feedbackKey});
         costume::CostumeServer::Settings settings;
         settings.secretKey = secretKey;
-        settings.feedback = &feedback;
+        settings.routes.push_back(feedback.Route());
         settings.log = [](const std::string& line) {
             std::fprintf(stderr, "costume-service: %s\n", line.c_str());
         };

@@ -98,7 +98,7 @@ TEST(FeedbackRoute, TheCostumeServiceServesTheFeedbackPostWithItsOwnKey) {
     std::vector<std::string> lines;
     std::mutex linesMutex;
     CostumeServer::Settings settings{test::kKey};
-    settings.feedback = &endpoint;
+    settings.routes.push_back(endpoint.Route());
     settings.log = [&](const std::string& line) {
         std::lock_guard lock(linesMutex);
         lines.push_back(line);

@@ -249,7 +249,7 @@ TEST_F(RatingSystemTest, TheReferenceServiceStoresASendAndRefusesAWrongKey) {
     costume::FeedbackStore stored(db.string());
     const costume::FeedbackEndpoint endpoint(stored, {kFeedbackKey});
     costume::CostumeServer::Settings settings{"costume-key"};
-    settings.feedback = &endpoint;
+    settings.routes.push_back(endpoint.Route());
     costume::CostumeServer server(costumes, settings);
     const int port = server.Start("127.0.0.1", 0);
     Open("http://127.0.0.1:" + std::to_string(port));
