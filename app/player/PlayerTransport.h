@@ -5,6 +5,9 @@
 //     {"touch":"tap","x":540,"y":1200}                                   a tap (pixels, origin bottom-left)
 //     {"touch":"drag","from":[x,y],"to":[x,y],"seconds":2}               a drag
 //     {"wait":0.5}                                                       the following lines wait 0.5 s
+//     {"screenshot":"lobby.png"}                                         a picture of the screen, as PNG
+// A screenshot names a file only (letters, digits, '.', '_', '-', ending in ".png"): where it goes is the
+// player's choice, never the input's.
 // Lines are queued from any thread and applied on the main thread at the start of a frame: host calls go
 // to the send function, keys and touches to the scripted input. A line that is not valid is logged as one
 // error (without quoting it: it may carry a token) and changes nothing; blank lines are skipped.
@@ -25,11 +28,12 @@ namespace companion {
 class PlayerTransport {
 public:
     using SendFunction = std::function<void(std::string object, std::string method, std::string text)>;
+    using ScreenshotFunction = std::function<void(const std::string& fileName)>;
 
     // Longest input line taken; longer ones are refused.
     static constexpr std::size_t kMaxLineBytes = 1024 * 1024;
 
-    PlayerTransport(SendFunction send, engine::ScriptedInput& input);
+    PlayerTransport(SendFunction send, engine::ScriptedInput& input, ScreenshotFunction screenshot = {});
 
     // Any thread.
     void Push(std::string line, bool tooLong = false);
@@ -53,6 +57,7 @@ private:
 
     SendFunction send_;
     engine::ScriptedInput& input_;
+    ScreenshotFunction screenshot_;
     mutable std::mutex mutex_;
     std::deque<Line> lines_;
     std::size_t received_ = 0;
