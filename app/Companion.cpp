@@ -12,6 +12,7 @@
 #include "engine/core/World.h"
 #include "engine/data/AtomicFile.h"
 #include "engine/data/SceneData.h"
+#include "engine/input/Input.h"
 #include "engine/platform/HostBridge.h"
 #include "engine/render/AssetLoaders.h"
 #include "engine/ui/Text.h"
@@ -81,6 +82,8 @@ Companion::Companion(CompanionOptions options) : options_(std::move(options)), i
         clock = std::make_unique<engine::ManualClock>(options_.fixedDelta);
     }
     impl_->world = std::make_unique<engine::World>(std::move(clock));
+    // A phone has no mouse: the components' mouse paths stay quiet there unless the host attaches one.
+    impl_->world->input().SetMousePresent(options_.mouse.value_or(!engine::Application::IsMobilePlatform()));
     auto& content = impl_->world->Service<engine::ContentCatalogue>();
     content.SetCacheFolder(s.cacheFolder);
     content.RegisterLoader("material", engine::LoadMaterialAsset);

@@ -4,14 +4,19 @@
 //     {"key":"S"}                                                        a key pressed and released
 //     {"touch":"tap","x":540,"y":1200}                                   a tap (pixels, origin bottom-left)
 //     {"touch":"drag","from":[x,y],"to":[x,y],"seconds":2}               a drag
+//     {"mouse":"click","button":0,"x":540,"y":1200}                      a click (button 0 unless given)
+//     {"mouse":"drag","button":1,"from":[x,y],"to":[x,y],"seconds":2}    a drag with a mouse button held
+//     {"mouse":"move","x":540,"y":1200}                                  the mouse moved
+//     {"mouse":"scroll","y":1}                                           the wheel turned (x too, if given)
 //     {"wait":0.5}                                                       the following lines wait 0.5 s
 //     {"screenshot":"lobby.png"}                                         a picture of the screen, as PNG
 // A screenshot names a file only (letters, digits, '.', '_', '-', ending in ".png"): where it goes is the
 // player's choice, never the input's.
 // Lines are queued from any thread and applied on the main thread at the start of a frame: host calls go
-// to the send function, keys and touches to the scripted input. A line that is not valid is logged as one
-// error (without quoting it: it may carry a token) and changes nothing; blank lines are skipped.
-// Output: one line per event, {"event":"<the text exactly as sent>"}.
+// to the send function, keys, touches and the mouse to the scripted input. Touches and the mouse are separate
+// devices; mouse lines are refused when the device has no mouse (phones, unless the host attaches one). A
+// line that is not valid is logged as one error (without quoting it: it may carry a token) and changes
+// nothing; blank lines are skipped. Output: one line per event, {"event":"<the text exactly as sent>"}.
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -34,6 +39,9 @@ public:
     static constexpr std::size_t kMaxLineBytes = 1024 * 1024;
 
     PlayerTransport(SendFunction send, engine::ScriptedInput& input, ScreenshotFunction screenshot = {});
+
+    // Main thread, before the first Apply.
+    void SetMousePresent(bool present) { mousePresent_ = present; }
 
     // Any thread.
     void Push(std::string line, bool tooLong = false);
@@ -62,6 +70,7 @@ private:
     std::deque<Line> lines_;
     std::size_t received_ = 0;
     bool closed_ = false;
+    bool mousePresent_ = true;
     double resumeAt_ = 0;  // lines wait until the frame clock reaches this
 };
 

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -139,6 +141,54 @@ bool AtomicFile::Replace(const std::filesystem::path& path, std::string_view con
         return false;
     }
     return true;
+}
+
+std::optional<std::string> AtomicFile::ReadAll(const std::filesystem::path& path, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = Describe("cannot open", path, errno);
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            error = Describe("cannot read", path, errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return text;
+}
+
+std::optional<std::filesystem::path> AtomicFile::SetAside(const std::filesystem::path& path, std::string_view label,
+                                                          std::string& error) {
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    const std::string base = path.filename().string() + "." + std::string(label) + "-" + stamp;
+    for (int n = 1; n < 1000; ++n) {
+        const std::filesystem::path target = path.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
+        if (errno == EEXIST) continue;
+        if (errno == EINVAL || errno == ENOSYS) {
+            // A filesystem without no-replace renames: check first (the folder is ours alone).
+            struct stat taken {};
+            if (::lstat(target.c_str(), &taken) == 0) continue;
+            if (::rename(path.c_str(), target.c_str()) == 0) return target;
+        }
+        error = Describe("cannot set aside", path, errno);
+        return std::nullopt;
+    }
+    error = "cannot set aside " + path.string() + ": every name is taken";
+    return std::nullopt;
 }
 
 }  // namespace engine::data

@@ -5,6 +5,7 @@
 // POSIX only; the temporary file never outlives a failed call.
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,15 @@ public:
     // untouched; after it (the folder could not be flushed) the new file is in place but not yet durable.
     // An existing file's permission bits are kept; a new one gets 0644 less the umask.
     static bool Replace(const std::filesystem::path& path, std::string_view contents, std::string& error);
+
+    // The whole file. Nothing, with `error` naming the path, when it cannot be opened or read.
+    static std::optional<std::string> ReadAll(const std::filesystem::path& path, std::string& error);
+
+    // Moves the file at `path` aside, in the same folder, to "<file name>.<label>-<UTC time>" (with "-2",
+    // "-3", ... when that name is taken), never over an existing file. The new path, or nothing with `error`
+    // set and the file left where it was.
+    static std::optional<std::filesystem::path> SetAside(const std::filesystem::path& path, std::string_view label,
+                                                         std::string& error);
 
     // Temporary files are named "<file name>.<pid>.<n>" + kTempSuffix beside the target.
     static constexpr std::string_view kTempSuffix = ".tmp";
