@@ -9,6 +9,7 @@
 #include "engine/input/KeyCode.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/log/Log.h"
+#include "engine/platform/Screen.h"
 
 namespace companion {
 
@@ -44,6 +45,14 @@ bool IsPlainPngName(const std::string& name) {
         if (!plain) return false;
     }
     return name.compare(name.size() - 4, 4, ".png") == 0;
+}
+
+std::optional<engine::ScreenOrientation> OrientationFromName(const std::string& name) {
+    if (name == "portrait") return engine::ScreenOrientation::Portrait;
+    if (name == "portrait-upside-down") return engine::ScreenOrientation::PortraitUpsideDown;
+    if (name == "landscape-left") return engine::ScreenOrientation::LandscapeLeft;
+    if (name == "landscape-right") return engine::ScreenOrientation::LandscapeRight;
+    return std::nullopt;
 }
 
 // Empty on success, else the reason the mouse line was refused.
@@ -134,10 +143,12 @@ std::string PlayerTransport::ApplyLine(std::string_view text, double frameTime) 
 
     const bool hostCall = line.contains("object") || line.contains("method") || line.contains("text");
     const int kinds = int(hostCall) + int(line.contains("key")) + int(line.contains("touch")) +
-                      int(line.contains("mouse")) + int(line.contains("wait")) + int(line.contains("screenshot"));
+                      int(line.contains("mouse")) + int(line.contains("wait")) +
+                      int(line.contains("orientation")) + int(line.contains("screenshot"));
     if (kinds != 1)
-        return "expected exactly one of a host call (object, method, text), key, touch, mouse, wait or "
-               "screenshot";
+        return "expected exactly one of a host call (object, method, text), key, touch, mouse, wait, "
+               "orientation "
+               "or screenshot";
 
     if (hostCall) {
         const auto object = line.find("object");
@@ -182,6 +193,15 @@ std::string PlayerTransport::ApplyLine(std::string_view text, double frameTime) 
         if (!shot->is_string() || !IsPlainPngName(shot->get_ref<const std::string&>()))
             return "\"screenshot\" must be a plain file name ending in .png";
         if (screenshot_) screenshot_(shot->get<std::string>());
+        return {};
+    }
+    if (const auto orientation = line.find("orientation"); orientation != line.end()) {
+        const std::optional<engine::ScreenOrientation> o =
+            orientation->is_string() ? OrientationFromName(orientation->get<std::string>()) : std::nullopt;
+        if (!o)
+            return "\"orientation\" must be portrait, landscape-left, landscape-right or "
+                   "portrait-upside-down";
+        engine::Screen::TurnDevice(*o);
         return {};
     }
     if (const auto mouse = line.find("mouse"); mouse != line.end()) {

@@ -12,6 +12,9 @@
 //     {"screenshot":"lobby.png"}                                         a picture of the screen, as PNG
 // A screenshot names a file only (letters, digits, '.', '_', '-', ending in ".png"): where it goes is the
 // player's choice, never the input's.
+//     {"orientation":"landscape-left"}                                   the device is turned (portrait,
+//                                                                        landscape-left, landscape-right,
+//                                                                        portrait-upside-down)
 // Lines are queued from any thread and applied on the main thread at the start of a frame: host calls go
 // to the send function, keys, touches and the mouse to the scripted input. Touches and the mouse are separate
 // devices; mouse lines are refused when the device has no mouse (phones, unless the host attaches one). A

@@ -95,6 +95,8 @@ int main(int argc, char** argv) {
     app.add_flag("--window", windowed, "Show the module in a window (mouse as touch, keyboard as keys)");
     app.add_option("--screenshot-dir", screenshotDir, "Folder for the pictures of screenshot lines")
         ->check(CLI::ExistingDirectory);
+    std::string arRoom;
+    app.add_option("--ar-room", arRoom, "A recorded room (JSON) that the AR scenes replay")->check(CLI::ExistingFile);
     CLI11_PARSE(app, argc, argv);
 
     InstallSignalHandlers();
@@ -108,6 +110,7 @@ int main(int argc, char** argv) {
     if (mouse) options.mouse = true;
     // No screen here: UI text changes (the loading bar's status line among them) go to the log instead.
     options.logUiText = true;
+    options.arRoom = arRoom;
     const double fixedDelta = options.fixedDelta;
 
     companion::Companion core(std::move(options));
