@@ -1,5 +1,7 @@
 #include "engine/physics/NavMeshSurface.h"
 
+#include <cmath>
+
 #include "engine/ar/TrackedPlane.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/detail/NavMeshBuild.h"
@@ -31,6 +33,7 @@ NavMeshSurface::~NavMeshSurface() = default;
 namespace {
 
 constexpr Vector3 kPathReach{0.25f, 0.5f, 0.25f};
+const float kWalkableNormalY = std::cos(detail::NavMeshAgent{}.maxSlope * Mathf::Deg2Rad);
 
 // Appends a triangle facing along `up` (Recast takes the side its winding shows as the walkable one).
 void AddTriangle(std::vector<int>& triangles, const std::vector<Vector3>& v, int a, int b, int c, const Vector3& up) {
@@ -79,6 +82,8 @@ void NavMeshSurface::BuildNavMesh() {
         const int layer = plane->gameObject()->layer();
         if (layer < 0 || layer >= 32 || (static_cast<unsigned>(layerMask) & (1u << layer)) == 0) continue;
         if (collectObjects == CollectObjects::Children && !plane->transform()->IsChildOf(*self)) continue;
+        // Walls and other steep planes can never be walked on; leaving them out keeps the build small.
+        if (plane->normal().y < kWalkableNormalY) continue;
         const std::vector<Vector3> corners = plane->WorldBoundary();
         if (collectObjects == CollectObjects::Volume) {
             Bounds b{corners.front(), Vector3::Zero()};
