@@ -9,6 +9,7 @@
 #include "engine/input/KeyCode.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/log/Log.h"
+#include "engine/platform/Screen.h"
 
 namespace companion {
 
@@ -34,6 +35,14 @@ std::optional<engine::Vector2> Point(const Json& line, const char* name) {
     const double py = y.get<double>();
     if (!std::isfinite(px) || !std::isfinite(py)) return std::nullopt;
     return engine::Vector2{static_cast<float>(px), static_cast<float>(py)};
+}
+
+std::optional<engine::ScreenOrientation> OrientationFromName(const std::string& name) {
+    if (name == "portrait") return engine::ScreenOrientation::Portrait;
+    if (name == "portrait-upside-down") return engine::ScreenOrientation::PortraitUpsideDown;
+    if (name == "landscape-left") return engine::ScreenOrientation::LandscapeLeft;
+    if (name == "landscape-right") return engine::ScreenOrientation::LandscapeRight;
+    return std::nullopt;
 }
 
 // Empty on success, else the reason the mouse line was refused.
@@ -123,9 +132,9 @@ std::string PlayerTransport::ApplyLine(std::string_view text, double frameTime) 
 
     const bool hostCall = line.contains("object") || line.contains("method") || line.contains("text");
     const int kinds = int(hostCall) + int(line.contains("key")) + int(line.contains("touch")) +
-                      int(line.contains("mouse")) + int(line.contains("wait"));
+                      int(line.contains("mouse")) + int(line.contains("wait")) + int(line.contains("orientation"));
     if (kinds != 1)
-        return "expected exactly one of a host call (object, method, text), key, touch, mouse or wait";
+        return "expected exactly one of a host call (object, method, text), key, touch, mouse, wait or orientation";
 
     if (hostCall) {
         const auto object = line.find("object");
@@ -164,6 +173,13 @@ std::string PlayerTransport::ApplyLine(std::string_view text, double frameTime) 
             return {};
         }
         return "\"touch\" must be \"tap\" or \"drag\"";
+    }
+    if (const auto orientation = line.find("orientation"); orientation != line.end()) {
+        const std::optional<engine::ScreenOrientation> o =
+            orientation->is_string() ? OrientationFromName(orientation->get<std::string>()) : std::nullopt;
+        if (!o) return "\"orientation\" must be portrait, landscape-left, landscape-right or portrait-upside-down";
+        engine::Screen::TurnDevice(*o);
+        return {};
     }
     if (const auto mouse = line.find("mouse"); mouse != line.end()) {
         if (!mousePresent_) return "this device has no mouse (run with --mouse, or as the editor)";

@@ -9,6 +9,9 @@
 //     {"mouse":"move","x":540,"y":1200}                                  the mouse moved
 //     {"mouse":"scroll","y":1}                                           the wheel turned (x too, if given)
 //     {"wait":0.5}                                                       the following lines wait 0.5 s
+//     {"orientation":"landscape-left"}                                   the device is turned (portrait,
+//                                                                        landscape-left, landscape-right,
+//                                                                        portrait-upside-down)
 // Lines are queued from any thread and applied on the main thread at the start of a frame: host calls go
 // to the send function, keys, touches and the mouse to the scripted input. Touches and the mouse are separate
 // devices; mouse lines are refused when the device has no mouse (phones, unless the host attaches one). A

@@ -86,6 +86,8 @@ int main(int argc, char** argv) {
     bool mouse = false;
     app.add_flag("--mouse", mouse, "The device has a mouse (phones have none unless this is given)");
     app.add_option("--script", scriptFile, "JSON lines played before standard input")->check(CLI::ExistingFile);
+    std::string arRoom;
+    app.add_option("--ar-room", arRoom, "A recorded room (JSON) that the AR scenes replay")->check(CLI::ExistingFile);
     CLI11_PARSE(app, argc, argv);
 
     InstallSignalHandlers();
@@ -99,6 +101,7 @@ int main(int argc, char** argv) {
     if (mouse) options.mouse = true;
     // No screen here: UI text changes (the loading bar's status line among them) go to the log instead.
     options.logUiText = true;
+    options.arRoom = arRoom;
     const double fixedDelta = options.fixedDelta;
 
     companion::Companion core(std::move(options));

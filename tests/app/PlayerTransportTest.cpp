@@ -13,6 +13,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/log/Log.h"
+#include "engine/platform/Screen.h"
 
 namespace companion {
 namespace {
@@ -276,6 +277,39 @@ TEST_F(LineReaderTest, StopsPromptlyWhileTheInputStaysOpen) {
     reader.Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_FALSE(ended) << "stopping is not the end of the input";
+}
+
+TEST_F(PlayerTransportTest, OrientationLinesTurnTheDeviceAndTheScreenSizeFollows) {
+    engine::Screen::Reset();
+    engine::Screen::Autorotate().portraitUpsideDown = false;
+    using O = engine::ScreenOrientation;
+    const struct {
+        const char* line;
+        O shown;
+        int width, height;
+    } rows[] = {
+        {R"({"orientation":"landscape-left"})", O::LandscapeLeft, 1920, 1080},
+        {R"({"orientation":"landscape-right"})", O::LandscapeRight, 1920, 1080},
+        {R"({"orientation":"portrait-upside-down"})", O::LandscapeRight, 1920, 1080},  // not allowed
+        {R"({"orientation":"portrait"})", O::Portrait, 1080, 1920},
+        {R"({"orientation":"sideways"})", O::Portrait, 1080, 1920},
+    };
+    for (const auto& row : rows) {
+        transport.Push(row.line);
+        Frame();
+        EXPECT_EQ(engine::Screen::Orientation(), row.shown) << row.line;
+        EXPECT_EQ(engine::Screen::Width(), row.width) << row.line;
+        EXPECT_EQ(engine::Screen::Height(), row.height) << row.line;
+    }
+    EXPECT_TRUE(log->Contains("Input line 5 ignored: \"orientation\" must be portrait, landscape-left, "
+                              "landscape-right or portrait-upside-down"));
+
+    engine::Screen::SetOrientation(O::Portrait);  // a scene that fixes the screen
+    transport.Push(R"({"orientation":"landscape-left"})");
+    Frame();
+    EXPECT_EQ(engine::Screen::Orientation(), O::Portrait);
+    EXPECT_EQ(engine::Screen::Width(), 1080);
+    engine::Screen::Reset();
 }
 
 }  // namespace
