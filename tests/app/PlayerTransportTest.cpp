@@ -40,7 +40,8 @@ protected:
     PlayerTransport transport{[this](std::string o, std::string m, std::string t) {
                                   sent.push_back({std::move(o), std::move(m), std::move(t)});
                               },
-                              script};
+                              script, [this](const std::string& name) { screenshots.push_back(name); }};
+    std::vector<std::string> screenshots;
     double clock = 0;
 };
 
@@ -149,6 +150,17 @@ TEST_F(PlayerTransportTest, FinishedOnlyOnceTheInputIsClosedAndEverythingApplied
     EXPECT_TRUE(transport.Finished(clock));
 }
 
+TEST_F(PlayerTransportTest, ScreenshotLinesNameAPlainFileInTheirTurnAfterWaits) {
+    transport.Push(R"({"screenshot":"lobby_1.png"})");
+    transport.Push(R"({"wait":0.25})");
+    transport.Push(R"({"screenshot":"fitting-room.png"})");
+    Frame();
+    EXPECT_EQ(screenshots, std::vector<std::string>{"lobby_1.png"});
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(screenshots, (std::vector<std::string>{"lobby_1.png", "fitting-room.png"}));
+    EXPECT_TRUE(log->Lines().empty());
+}
+
 TEST_F(PlayerTransportTest, AnInvalidLineGetsOneErrorAndChangesNothing) {
     const char* invalid[] = {
         "not json at all",
@@ -172,6 +184,11 @@ TEST_F(PlayerTransportTest, AnInvalidLineGetsOneErrorAndChangesNothing) {
         R"({"wait":"soon"})",
         R"({"unknown":1})",
         R"({})",
+        R"({"screenshot":"../../home/user/.bashrc.png"})",
+        R"({"screenshot":"/tmp/lobby.png"})",
+        R"({"screenshot":"lobby.txt"})",
+        R"({"screenshot":".png"})",
+        R"({"screenshot":7})",
     };
     for (const char* line : invalid) {
         SCOPED_TRACE(line);
@@ -183,6 +200,7 @@ TEST_F(PlayerTransportTest, AnInvalidLineGetsOneErrorAndChangesNothing) {
     }
     for (int i = 0; i < 3; ++i) Frame();
     EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(screenshots.empty());
     EXPECT_TRUE(script.Idle());
     EXPECT_EQ(input.TouchCount(), 0);
     EXPECT_FALSE(input.AnyKey());
