@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Companion.h"
@@ -94,6 +96,8 @@ protected:
             if (done()) return true;
             script.Advance(world().input(), 1.0f / 60);
             c->Tick();
+            // Replies of the loopback service arrive in real time.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         return done();
     }
