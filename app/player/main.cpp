@@ -18,6 +18,7 @@
 #include "app/player/LineReader.h"
 #include "app/player/PlayerTransport.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/log/Log.h"
 #include "engine/platform/Application.h"
@@ -127,7 +128,7 @@ int main(int argc, char** argv) {
         // The scripted input needs this frame's delta before the frame reads its input; in real time the
         // last frame's is the best guess.
         const double delta = fast || frame == 0 ? fixedDelta : world.time().unscaledDeltaTime;
-        script.Advance(world.input(), static_cast<float>(delta));
+        script.Advance(world.Service<engine::Input>(), static_cast<float>(delta));
         core.Tick();
         ++frame;
 

@@ -61,7 +61,8 @@ struct Settings {
     static std::filesystem::path DefaultDataFolder(const Environment& environment);
     static std::filesystem::path DefaultCacheFolder(const Environment& environment);
 
-    // The process-wide settings. Until SetCurrent is called, Current() is Load() without a file.
+    // The current world's settings (each world has its own). Until SetCurrent is called, Current() is
+    // Load() without a file.
     // Returns a copy so that a later SetCurrent never leaves a caller with a dangling reference.
     static Settings Current();
     static void SetCurrent(Settings settings);

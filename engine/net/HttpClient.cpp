@@ -15,6 +15,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/net/Url.h"
 
@@ -427,7 +428,13 @@ HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
     }
 }
 
+HttpClient::HttpClient(World& world) : HttpClient() {
+    world_ = &world;
+    frameHook_ = world.AddHook(FramePhase::Sources, [this] { Poll(); });
+}
+
 HttpClient::~HttpClient() {
+    if (world_) world_->RemoveHook(frameHook_);
     while (!impl_->active.empty()) {
         auto transfer = impl_->active.begin()->second;
         impl_->Abort(*transfer);

@@ -74,9 +74,14 @@ class HttpOperation {
     std::shared_ptr<HttpTransfer> transfer_;
 };
 
+class World;
+
+// One per world (world.Service<HttpClient>()), which joins its frame: Poll runs in the source phase.
+// A client made on its own is polled by whoever made it.
 class HttpClient {
   public:
     HttpClient();
+    explicit HttpClient(World& world);
     ~HttpClient();  // aborts every unfinished request; their handles stay readable
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -93,6 +98,8 @@ class HttpClient {
     friend struct HttpTransfer;
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    World* world_ = nullptr;
+    int frameHook_ = 0;
 };
 
 }  // namespace engine

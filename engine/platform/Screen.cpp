@@ -1,5 +1,7 @@
 #include "engine/platform/Screen.h"
 
+#include "engine/core/World.h"
+
 namespace engine {
 namespace {
 
@@ -14,8 +16,9 @@ struct ScreenState {
 };
 
 ScreenState& State() {
-    static ScreenState state;
-    return state;
+    if (World* world = World::Current()) return world->Service<ScreenState>();
+    static ScreenState detached;  // outside any world
+    return detached;
 }
 
 bool Allowed(const AutorotateFlags& flags, ScreenOrientation orientation) {
@@ -81,10 +84,6 @@ void Screen::SetDeviceOrientation(ScreenOrientation orientation) {
 
 AutorotateFlags& Screen::Autorotate() {
     return State().autorotate;
-}
-
-void Screen::Reset() {
-    State() = ScreenState{};
 }
 
 }  // namespace engine

@@ -1,6 +1,6 @@
 #pragma once
-// The screen: size, density and orientation. Main-thread, process-wide; Reset restores the defaults
-// (a 1080 × 1920 portrait phone at 420 dpi with every orientation allowed for auto-rotation).
+// The screen: size, density and orientation. A main-thread facade over the current world's state, which
+// starts as a 1080 × 1920 portrait phone at 420 dpi with every orientation allowed for auto-rotation.
 namespace engine {
 
 enum class ScreenOrientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, AutoRotation };
@@ -27,8 +27,6 @@ class Screen {
     static ScreenOrientation RequestedOrientation();
     static void SetDeviceOrientation(ScreenOrientation orientation);  // how the device is held
     static AutorotateFlags& Autorotate();
-
-    static void Reset();
 };
 
 }  // namespace engine

@@ -145,13 +145,13 @@ protected:
         return StepUntil([&] { return !task.Running(); });
     }
     bool Settle() {
-        return StepUntil([&] { return world.http().ActiveCount() == 0; });
+        return StepUntil([&] { return world.Service<engine::HttpClient>().ActiveCount() == 0; });
     }
 
     void Tap(KeyCode key) {
-        world.input().PressKey(key);
+        world.Service<engine::Input>().PressKey(key);
         world.Step(kFrame);
-        world.input().ReleaseKey(key);
+        world.Service<engine::Input>().ReleaseKey(key);
         world.Step(kFrame);
     }
 
@@ -698,12 +698,12 @@ TEST_F(CostumeServiceClient, UnfinishedResponseLeavesFramesRunningAndEndsWithIts
     for (int i = 0; i < 120; ++i) world.Step(kFrame);
     EXPECT_EQ(counter->updates, before + 120);
     EXPECT_TRUE(request.Running());
-    EXPECT_EQ(world.http().ActiveCount(), 1u);
+    EXPECT_EQ(world.Service<engine::HttpClient>().ActiveCount(), 1u);
 
     world.Destroy(ownerObject);
     world.StepFrames(2);
     EXPECT_FALSE(request.Running());
-    EXPECT_EQ(world.http().ActiveCount(), 0u);
+    EXPECT_EQ(world.Service<engine::HttpClient>().ActiveCount(), 0u);
     gate.Release();
 
     EXPECT_TRUE(log->Lines().empty());
