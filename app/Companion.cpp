@@ -10,7 +10,9 @@
 #include "engine/core/Layers.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
+#include "engine/data/AtomicFile.h"
 #include "engine/data/SceneData.h"
+#include "engine/input/Input.h"
 #include "engine/platform/HostBridge.h"
 #include "engine/render/AssetLoaders.h"
 #include "engine/ui/Text.h"
@@ -73,15 +75,21 @@ Companion::Companion(CompanionOptions options) : options_(std::move(options)), i
     engine::Layers::Define(10, "Ground");
     const engine::Settings& s = options_.settings;
     s.EnsureFolders();
+    // A crash during a file replacement leaves its temporary behind; nothing of ours is writing yet.
+    engine::data::AtomicFile::SweepStale(s.dataFolder);
 
     engine::Application::SetPlatform(options_.platform);
     engine::Application::SetPersistentDataPath(s.dataFolder.string());
     engine::Application::SetStreamingAssetsPath(s.ReadOnlyAssetFolder().string());
     engine::HostBridge::SetClassName(impl_->world.get(), s.hostBridgeClass);
+    // A phone has no mouse: the components' mouse paths stay quiet there unless the host attaches one.
+    impl_->world->Service<engine::Input>().SetMousePresent(
+        options_.mouse.value_or(!engine::Application::IsMobilePlatform()));
     auto& content = impl_->world->Service<engine::ContentCatalogue>();
     content.SetCacheFolder(s.cacheFolder);
     content.RegisterLoader("material", engine::LoadMaterialAsset);
     content.RegisterLoader("texture", engine::LoadTextureAsset);
+    content.RegisterLoader("mesh", engine::LoadMeshAsset);
     content.RegisterLoader("animator", engine::LoadAnimatorControllerAsset);
     RegisterBuiltInScenes(*impl_->world, s.ReadOnlyAssetFolder(), impl_->builtInScenes);
     if (options_.logUiText) {

@@ -36,6 +36,45 @@ std::optional<engine::Vector2> Point(const Json& line, const char* name) {
     return engine::Vector2{static_cast<float>(px), static_cast<float>(py)};
 }
 
+// Empty on success, else the reason the mouse line was refused.
+std::string ApplyMouseLine(const Json& line, const Json& kind, engine::ScriptedInput& input) {
+    int button = 0;
+    if (const auto it = line.find("button"); it != line.end()) {
+        if (!it->is_number_integer() || it->get<long long>() < 0 || it->get<long long>() > 2)
+            return "\"button\" must be 0 (left), 1 (right) or 2 (middle)";
+        button = static_cast<int>(it->get<long long>());
+    }
+    if (kind == "click" || kind == "move") {
+        const std::optional<double> x = Number(line, "x");
+        const std::optional<double> y = Number(line, "y");
+        if (!x || !y) return "a mouse " + kind.get<std::string>() + " needs numbers \"x\" and \"y\"";
+        const engine::Vector2 at{static_cast<float>(*x), static_cast<float>(*y)};
+        if (kind == "click") {
+            input.MouseClick(button, at);
+        } else {
+            input.MoveMouse(at);
+        }
+        return {};
+    }
+    if (kind == "drag") {
+        const std::optional<engine::Vector2> from = Point(line, "from");
+        const std::optional<engine::Vector2> to = Point(line, "to");
+        const std::optional<double> seconds = Number(line, "seconds");
+        if (!from || !to) return "a mouse drag needs \"from\" and \"to\" as [x, y]";
+        if (!seconds || *seconds <= 0) return "a mouse drag needs \"seconds\" above 0";
+        input.MouseDrag(button, *from, *to, static_cast<float>(*seconds));
+        return {};
+    }
+    if (kind == "scroll") {
+        const std::optional<double> y = Number(line, "y");
+        const std::optional<double> x = line.contains("x") ? Number(line, "x") : std::optional<double>(0.0);
+        if (!x || !y) return "a mouse scroll needs a number \"y\" (and \"x\", if given, a number)";
+        input.Scroll(engine::Vector2{static_cast<float>(*x), static_cast<float>(*y)});
+        return {};
+    }
+    return "\"mouse\" must be \"click\", \"drag\", \"move\" or \"scroll\"";
+}
+
 }  // namespace
 
 PlayerTransport::PlayerTransport(SendFunction send, engine::ScriptedInput& input)
@@ -84,8 +123,9 @@ std::string PlayerTransport::ApplyLine(std::string_view text, double frameTime) 
 
     const bool hostCall = line.contains("object") || line.contains("method") || line.contains("text");
     const int kinds = int(hostCall) + int(line.contains("key")) + int(line.contains("touch")) +
-                      int(line.contains("wait"));
-    if (kinds != 1) return "expected exactly one of a host call (object, method, text), key, touch or wait";
+                      int(line.contains("mouse")) + int(line.contains("wait"));
+    if (kinds != 1)
+        return "expected exactly one of a host call (object, method, text), key, touch, mouse or wait";
 
     if (hostCall) {
         const auto object = line.find("object");
@@ -124,6 +164,10 @@ std::string PlayerTransport::ApplyLine(std::string_view text, double frameTime) 
             return {};
         }
         return "\"touch\" must be \"tap\" or \"drag\"";
+    }
+    if (const auto mouse = line.find("mouse"); mouse != line.end()) {
+        if (!mousePresent_) return "this device has no mouse (run with --mouse, or as the editor)";
+        return ApplyMouseLine(line, *mouse, input_);
     }
     const std::optional<double> seconds = Number(line, "wait");
     if (!seconds || *seconds < 0) return "\"wait\" must be a number of seconds, 0 or more";

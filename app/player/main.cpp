@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
     app.add_option("--settings", settingsFile, "Settings file (JSON)")->check(CLI::ExistingFile);
     app.add_option("--platform", platformName, "What the module runs as")
         ->check(CLI::IsMember({"android", "editor", "linux"}));
+    bool mouse = false;
+    app.add_flag("--mouse", mouse, "The device has a mouse (phones have none unless this is given)");
     app.add_option("--script", scriptFile, "JSON lines played before standard input")->check(CLI::ExistingFile);
     CLI11_PARSE(app, argc, argv);
 
@@ -94,6 +96,7 @@ int main(int argc, char** argv) {
                                                                    : std::optional<std::filesystem::path>(settingsFile));
     options.platform = PlatformFromOption(platformName);
     options.realTime = !fast;
+    if (mouse) options.mouse = true;
     // No screen here: UI text changes (the loading bar's status line among them) go to the log instead.
     options.logUiText = true;
     const double fixedDelta = options.fixedDelta;
@@ -108,6 +111,7 @@ int main(int argc, char** argv) {
             core.Send(std::move(object), std::move(method), std::move(text));
         },
         script);
+    transport.SetMousePresent(world.Service<engine::Input>().MousePresent());
     if (!scriptFile.empty() && !QueueScriptFile(scriptFile, transport)) return 1;
     // At the end of standard input the run ends, unless a person is typing at a terminal.
     const bool endWithInput = !::isatty(STDIN_FILENO);

@@ -5,7 +5,8 @@
 // Steps run one after another. Steps that only set a value (joystick, gyroscope, mouse position, scroll)
 // take no frame of their own, so the next step starts in the same frame. Presses take frames: the press
 // goes out in the step's first frame, the release in a later one, and the next step starts in the frame
-// after the release. Touch 0 is mirrored on mouse button 0 and the mouse position, as desktop players do.
+// after the release. Touches and the mouse are separate devices: a touch step never moves or presses the
+// mouse (a phone has none), and mouse steps never touch.
 // Main thread only.
 #include <deque>
 
@@ -26,6 +27,7 @@ class ScriptedInput {
     // lifted at to in the frame after it arrives.
     ScriptedInput& Drag(Vector2 from, Vector2 to, float seconds);
     ScriptedInput& MouseDrag(int button, Vector2 from, Vector2 to, float seconds);  // the mouse alone
+    ScriptedInput& MouseClick(int button, Vector2 position);  // press in one frame, release in the next
     ScriptedInput& MoveMouse(Vector2 position);
     ScriptedInput& Scroll(Vector2 delta);
     ScriptedInput& Wait(float seconds);

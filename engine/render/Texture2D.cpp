@@ -35,6 +35,7 @@ Color32 Texture2D::GetPixel32(int x, int y) const {
 void Texture2D::SetPixel32(int x, int y, Color32 colour) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4;
+    ++revision_;
     pixels_[i] = colour.r;
     pixels_[i + 1] = colour.g;
     pixels_[i + 2] = colour.b;

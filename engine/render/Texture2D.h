@@ -30,7 +30,13 @@ public:
 
     // width × height × 4 bytes, rows bottom-up.
     const std::vector<std::uint8_t>& pixelData() const { return pixels_; }
-    std::vector<std::uint8_t>& pixelData() { return pixels_; }
+    // Writable pixels; taking them counts as a change (see revision).
+    std::vector<std::uint8_t>& pixelData() {
+        ++revision_;
+        return pixels_;
+    }
+    // Changes whenever the pixels may have changed, so a drawing back end knows when to upload again.
+    std::uint64_t revision() const { return revision_; }
     // Coordinates outside the texture read transparent black and write nothing.
     Color32 GetPixel32(int x, int y) const;
     void SetPixel32(int x, int y, Color32 colour);
@@ -53,6 +59,7 @@ private:
     int height_;
     bool isSRGB_;
     std::vector<std::uint8_t> pixels_;
+    std::uint64_t revision_ = 0;
 };
 
 }  // namespace engine

@@ -92,6 +92,38 @@ TEST_F(PlayerTransportTest, TouchLinesPlayTapsAndDrags) {
     EXPECT_FLOAT_EQ(liftedAtX, 300);
 }
 
+TEST_F(PlayerTransportTest, MouseLinesUseTheMouseAloneAndNeedOne) {
+    transport.Push(R"({"mouse":"click","x":40,"y":60})");
+    transport.Push(R"({"mouse":"drag","button":1,"from":[0,0],"to":[20,0],"seconds":0.2})");
+    transport.Push(R"({"mouse":"scroll","y":2})");
+    Frame();
+    EXPECT_TRUE(input.GetMouseButtonDown(0));
+    EXPECT_EQ(input.MousePosition().ToVector2(), (engine::Vector2{40, 60}));
+    EXPECT_EQ(input.TouchCount(), 0);
+    Frame();
+    EXPECT_TRUE(input.GetMouseButtonUp(0));
+    bool rightHeld = false, scrolled = false;
+    for (int i = 0; i < 8; ++i) {
+        Frame();
+        EXPECT_EQ(input.TouchCount(), 0);
+        rightHeld = rightHeld || input.GetMouseButton(1);
+        scrolled = scrolled || input.MouseScrollDelta().y == 2;
+    }
+    EXPECT_TRUE(rightHeld);
+    EXPECT_TRUE(scrolled);
+    EXPECT_TRUE(log->Lines().empty());
+
+    // A phone has no mouse unless the host attaches one: the line is refused, saying so.
+    transport.SetMousePresent(false);
+    transport.Push(R"({"mouse":"click","x":40,"y":60})");
+    Frame();
+    Frame();
+    EXPECT_FALSE(input.GetMouseButton(0));
+    EXPECT_FALSE(input.GetMouseButtonUp(0));
+    ASSERT_EQ(log->CountLevel(engine::LogLevel::Error), 1u);
+    EXPECT_TRUE(log->ContainsSubstring("no mouse"));
+}
+
 TEST_F(PlayerTransportTest, WaitDelaysTheFollowingLinesByFrameTime) {
     transport.Push(R"({"object":"A","method":"M","text":"1"})");
     transport.Push(R"({"wait":0.5})");
@@ -130,6 +162,11 @@ TEST_F(PlayerTransportTest, AnInvalidLineGetsOneErrorAndChangesNothing) {
         R"({"touch":"drag","from":[1,2],"to":[3],"seconds":1})",
         R"({"touch":"drag","from":[1,2],"to":[3,4],"seconds":0})",
         R"({"touch":"pinch","x":1,"y":2})",
+        R"({"mouse":"click","x":1})",
+        R"({"mouse":"click","button":3,"x":1,"y":2})",
+        R"({"mouse":"drag","from":[1,2],"to":[3,4]})",
+        R"({"mouse":"wiggle"})",
+        R"({"mouse":"click","x":1,"y":2,"touch":"tap"})",
         R"({"wait":-1})",
         R"({"wait":"soon"})",
         R"({"unknown":1})",
