@@ -1,9 +1,10 @@
 #include "engine/data/AtomicFile.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -51,8 +52,7 @@ std::optional<pid_t> TempOwner(std::string_view name) {
         const std::size_t dot = name.rfind('.');
         if (dot == std::string_view::npos || dot + 1 == name.size()) return std::nullopt;
         const std::string_view digits = name.substr(dot + 1);
-        if (digits.size() > 10 ||
-            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (digits.size() > 10 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return std::nullopt;
         name = name.substr(0, dot);
         return digits;
@@ -166,8 +166,8 @@ std::optional<std::string> AtomicFile::ReadAll(const std::filesystem::path& path
     return text;
 }
 
-std::optional<std::filesystem::path> AtomicFile::SetAside(const std::filesystem::path& path,
-                                                          std::string_view label, std::string& error) {
+std::optional<std::filesystem::path> AtomicFile::SetAside(const std::filesystem::path& path, std::string_view label,
+                                                          std::string& error) {
     char stamp[32];
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
@@ -175,10 +175,8 @@ std::optional<std::filesystem::path> AtomicFile::SetAside(const std::filesystem:
     std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
     const std::string base = path.filename().string() + "." + std::string(label) + "-" + stamp;
     for (int n = 1; n < 1000; ++n) {
-        const std::filesystem::path target =
-            path.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-            return target;
+        const std::filesystem::path target = path.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
         if (errno == EEXIST) continue;
         if (errno == EINVAL || errno == ENOSYS) {
             // A filesystem without no-replace renames: check first (the folder is ours alone).

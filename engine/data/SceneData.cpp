@@ -236,12 +236,8 @@ struct SceneDocument::Impl {
                 ok = v.is_null() || v.is_string() ||
                      (v.is_object() && v.contains("object") && v["object"].is_string());
                 break;
-            case FieldKind::AssetRef:
-                ok = v.is_null() || v.is_string() || IsHeldTemplateRef(t, v);
-                break;
-            case FieldKind::AssetKey:
-                ok = v.is_null() || v.is_string();
-                break;
+            case FieldKind::AssetRef: ok = v.is_null() || v.is_string() || IsHeldTemplateRef(t, v); break;
+            case FieldKind::AssetKey: ok = v.is_null() || v.is_string(); break;
             case FieldKind::List:
                 ok = v.is_array();
                 if (ok) {
@@ -265,8 +261,8 @@ struct SceneDocument::Impl {
             const std::string name = entry["name"].get<std::string>();
             if (templates.contains(name)) Fail("templates/" + name, "a second template of this name");
             std::string error;
-            auto document = Parse(data::DumpJson(data::Json{{"template", entry}}), fileName + "#templates",
-                                  error, assets);
+            auto document = Parse(data::DumpJson(data::Json{{"template", entry}}), fileName + "#templates", error,
+                                  assets);
             if (!document) throw DocumentError{error};
             templates.emplace(name, std::make_shared<ObjectTemplate>(std::move(document)));
         }
@@ -330,8 +326,8 @@ struct SceneDocument::Impl {
             }
             case FieldKind::AssetRef:
                 if (IsHeldTemplateRef(t, v) && !templates.contains(v["template"].get<std::string>())) {
-                    Fail(path, field + ": reference to a missing template \"" +
-                                   v["template"].get<std::string>() + "\"");
+                    Fail(path, field + ": reference to a missing template \"" + v["template"].get<std::string>() +
+                                   "\"");
                 }
                 if (v.is_string() && assets && !assets->FindAsset(t.assetType, v.get<std::string>())) {
                     Fail(path, field + ": missing asset \"" + v.get<std::string>() + "\"");

@@ -31,9 +31,7 @@ void CheckUserItemList::Describe(engine::TypeBuilder<CheckUserItemList>& t) {
         .Method("CheckAgainAvailbility", &Self::CheckAgainAvailbility);
 }
 
-void CheckUserItemList::Start() {
-    StartCoroutine(Initialise());
-}
+void CheckUserItemList::Start() { StartCoroutine(Initialise()); }
 
 engine::Task CheckUserItemList::Initialise() {
     co_await engine::WaitForSeconds{kStartDelaySeconds};

@@ -14,13 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "engine/input/Input.h"
 #include "app/Companion.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
-#include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/log/Log.h"
 #include "services/CostumeServer.h"
@@ -153,8 +153,7 @@ protected:
 
 private:
     void Tick() {
-        script.Advance(module->world().Service<engine::Input>(),
-                       static_cast<float>(module->options().fixedDelta));
+        script.Advance(module->world().Service<engine::Input>(), static_cast<float>(module->options().fixedDelta));
         module->Tick();
     }
     std::mutex serviceMutex;

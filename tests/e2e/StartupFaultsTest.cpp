@@ -206,18 +206,16 @@ TEST_F(StartupOverHttp, BundleThatStallsMidTransferIsReportedAfterTheStallSettin
     const std::string original = ReadFile(kStaged / "storage" / ("." + kAndroid + "templates/BEXO_v4.json"));
     std::atomic<bool> release{false};
     testing_support::LoopbackHttpServer server([&](httplib::Server& s) {
-        ServeStorage(
-            s, {{kAndroid + "templates/BEXO_v4.json", [&](const httplib::Request&, httplib::Response& res) {
-                     res.set_content_provider(
-                         original.size(), "application/json",
-                         [&](size_t offset, size_t, httplib::DataSink& sink) {
-                             if (offset == 0) return sink.write(original.data(), original.size() / 2);
-                             // Holds the rest back, connection open, until the client gives up.
-                             for (int i = 0; i < 3000 && !release && sink.is_writable(); ++i)
-                                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                             return false;
-                         });
-                 }}});
+        ServeStorage(s, {{kAndroid + "templates/BEXO_v4.json", [&](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(original.size(), "application/json",
+                                     [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset == 0) return sink.write(original.data(), original.size() / 2);
+                                         // Holds the rest back, connection open, until the client gives up.
+                                         for (int i = 0; i < 3000 && !release && sink.is_writable(); ++i)
+                                             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                         return false;
+                                     });
+        }}});
     });
     engine::ScopedLogCapture log;
     auto options = Options(server.BaseUrl());
