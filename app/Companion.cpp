@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/anim/AnimatorController.h"
+#include "engine/ar/ArDevice.h"
+#include "engine/ar/RecordedRoom.h"
 #include "engine/content/ContentCatalogue.h"
 #include "engine/core/Layers.h"
 #include "engine/core/SceneManager.h"
@@ -51,7 +53,8 @@ void RegisterBuiltInScenes(engine::World& world, const fs::path& assetFolder,
             engine::Log::Error("Built-in scene skipped: " + error);
             continue;
         }
-        const std::string relative = "scenes/" + file.filename().string();
+        // Built-in scenes are known by their build path, "Scenes/<name>" (the camera scenes are opened so).
+        const std::string relative = "Scenes/" + file.stem().string();
         world.sceneManager().RegisterBuiltInScene(doc->sceneName(), relative, doc->Builder(world));
         keep.push_back(std::move(doc));
     }
@@ -92,6 +95,15 @@ Companion::Companion(CompanionOptions options) : options_(std::move(options)), i
     content.RegisterLoader("mesh", engine::LoadMeshAsset);
     content.RegisterLoader("animator", engine::LoadAnimatorControllerAsset);
     RegisterBuiltInScenes(*impl_->world, s.ReadOnlyAssetFolder(), impl_->builtInScenes);
+    if (!options_.arRoom.empty()) {
+        std::string error;
+        auto room = engine::RecordedRoom::Load(options_.arRoom, error);
+        if (room) {
+            impl_->world->Service<engine::ArDevice>().SetRoom(std::move(room));
+        } else {
+            engine::Log::Error("AR room not loaded, AR is off: " + error);
+        }
+    }
     if (options_.logUiText) {
         impl_->world->AddHook(engine::FramePhase::EndOfFrame, [impl = impl_.get()] {
             for (engine::Text* text : impl->world->FindObjectsOfType<engine::Text>()) {

@@ -31,6 +31,8 @@ struct CompanionOptions {
     std::string firstScene = "BootstrapScene";
     // Headless stand-in for the screen: every change of a visible UI text is logged as "[ui] <object>: <text>".
     bool logUiText = false;
+    // A recorded room (JSON) that the AR device replays; empty: the device has no AR support.
+    std::string arRoom;
 };
 
 class Companion {

@@ -9,6 +9,12 @@
 //     {"mouse":"move","x":540,"y":1200}                                  the mouse moved
 //     {"mouse":"scroll","y":1}                                           the wheel turned (x too, if given)
 //     {"wait":0.5}                                                       the following lines wait 0.5 s
+//     {"screenshot":"lobby.png"}                                         a picture of the screen, as PNG
+// A screenshot names a file only (letters, digits, '.', '_', '-', ending in ".png"): where it goes is the
+// player's choice, never the input's.
+//     {"orientation":"landscape-left"}                                   the device is turned (portrait,
+//                                                                        landscape-left, landscape-right,
+//                                                                        portrait-upside-down)
 // Lines are queued from any thread and applied on the main thread at the start of a frame: host calls go
 // to the send function, keys, touches and the mouse to the scripted input. Touches and the mouse are separate
 // devices; mouse lines are refused when the device has no mouse (phones, unless the host attaches one). A
@@ -30,11 +36,12 @@ namespace companion {
 class PlayerTransport {
 public:
     using SendFunction = std::function<void(std::string object, std::string method, std::string text)>;
+    using ScreenshotFunction = std::function<void(const std::string& fileName)>;
 
     // Longest input line taken; longer ones are refused.
     static constexpr std::size_t kMaxLineBytes = 1024 * 1024;
 
-    PlayerTransport(SendFunction send, engine::ScriptedInput& input);
+    PlayerTransport(SendFunction send, engine::ScriptedInput& input, ScreenshotFunction screenshot = {});
 
     // Main thread, before the first Apply.
     void SetMousePresent(bool present) { mousePresent_ = present; }
@@ -61,6 +68,7 @@ private:
 
     SendFunction send_;
     engine::ScriptedInput& input_;
+    ScreenshotFunction screenshot_;
     mutable std::mutex mutex_;
     std::deque<Line> lines_;
     std::size_t received_ = 0;

@@ -40,6 +40,9 @@ public:
     // Coordinates outside the texture read transparent black and write nothing.
     Color32 GetPixel32(int x, int y) const;
     void SetPixel32(int x, int y, Color32 colour);
+    // New dimensions (below 1 become 1) with every pixel transparent black; the object stays the same, so
+    // whoever shows it keeps showing it (live camera pictures).
+    void Reinitialize(int width, int height);
 
     // A new sRGB texture with the same picture, the way a blit into an sRGB render target and a read-back
     // gives it: sRGB sources keep their bytes, linear ones have their colour channels gamma-encoded.

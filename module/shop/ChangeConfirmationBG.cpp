@@ -36,7 +36,8 @@ void ChangeConfirmationBG::Start() {
     }));
     listeners_.push_back(own->onClick.AddListener([this] {
         if (purchasingCostumeController) {
-            purchasingCostumeController->UpdateEquipmentCode(prod_id, curr_value, curr_type_id, stat_id, obtain_id);
+            purchasingCostumeController->UpdateEquipmentCode(prod_id, curr_value, curr_type_id, stat_id,
+                                                             obtain_id);
         }
     }));
 }

@@ -31,7 +31,9 @@ void CheckUserItemList::Describe(engine::TypeBuilder<CheckUserItemList>& t) {
         .Method("CheckAgainAvailbility", &Self::CheckAgainAvailbility);
 }
 
-void CheckUserItemList::Start() { StartCoroutine(Initialise()); }
+void CheckUserItemList::Start() {
+    StartCoroutine(Initialise());
+}
 
 engine::Task CheckUserItemList::Initialise() {
     co_await engine::WaitForSeconds{kStartDelaySeconds};
@@ -51,8 +53,8 @@ void CheckUserItemList::ConfirmBuying() {
 void CheckUserItemList::AttemptToBuy() {
     if (!UPD2 || !CUI || UPD2->CointAmount < kLocalPriceCoins) return;
     int* flag = engine::data::FieldByName<int>(*UPD2, ItemCode);
-    // Only the integer fields are item flags.
-    if (!flag) return;
+    // Only the integer fields are item flags, and the two balances are not items.
+    if (!flag || flag == &UPD2->CointAmount || flag == &UPD2->GemAmount) return;
     // An item already owned is not sold twice: the panels close as after a purchase, and nothing is charged.
     if (*flag != 1) {
         *flag = 1;

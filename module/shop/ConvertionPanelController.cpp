@@ -13,7 +13,9 @@ void ConvertionPanelController::Describe(engine::TypeBuilder<ConvertionPanelCont
         .Method("ClosePanel", &Self::ClosePanel);
 }
 
-void ConvertionPanelController::Start() { PanelBoard = GetComponent<engine::Image>(); }
+void ConvertionPanelController::Start() {
+    PanelBoard = GetComponent<engine::Image>();
+}
 
 void ConvertionPanelController::OpenPanel() {
     if (PanelBoard) PanelBoard->setEnabled(true);

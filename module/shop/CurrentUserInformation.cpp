@@ -1,10 +1,11 @@
 #include "module/shop/CurrentUserInformation.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
-#include <sys/stat.h>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -44,7 +45,9 @@ void CurrentUserInformation::Describe(engine::TypeBuilder<CurrentUserInformation
         .Method("SaveUserProfileData", &Self::SaveUserProfileData);
 }
 
-void CurrentUserInformation::Start() { StartCoroutine(Initialise()); }
+void CurrentUserInformation::Start() {
+    StartCoroutine(Initialise());
+}
 
 engine::Task CurrentUserInformation::Initialise() {
     co_await engine::WaitForSeconds{kStartDelaySeconds};

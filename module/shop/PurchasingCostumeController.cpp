@@ -48,7 +48,9 @@ void PurchasingCostumeController::Describe(engine::TypeBuilder<PurchasingCostume
         .Method("Enabling", &Self::Enabling);
 }
 
-void PurchasingCostumeController::Start() { StartCoroutine(OnGameInitialized()); }
+void PurchasingCostumeController::Start() {
+    StartCoroutine(OnGameInitialized());
+}
 
 engine::Task PurchasingCostumeController::OnGameInitialized() {
     co_await engine::WaitForSeconds{kStartDelaySeconds};
@@ -60,8 +62,8 @@ engine::Task PurchasingCostumeController::OnGameInitialized() {
     for (engine::GameObject* go : world().FindGameObjectsWithTag("Purchasing")) CUIL.emplace_back(go);
 }
 
-void PurchasingCostumeController::UpdateEquipmentCode(int prod_id, int curr_value, int curr_type_id, int stat_id,
-                                                      int obtain_id) {
+void PurchasingCostumeController::UpdateEquipmentCode(int prod_id, int curr_value, int curr_type_id,
+                                                      int stat_id, int obtain_id) {
     product_id = prod_id;
     currency_value = curr_value;
     currency_type_id = curr_type_id;
@@ -77,7 +79,9 @@ void PurchasingCostumeController::ChangeBG(engine::Texture2D* pic) {
     if (currPic) currPic->sprite = pic;
 }
 
-void PurchasingCostumeController::UpdateItemCode(const std::string& code) { ItemCode = code; }
+void PurchasingCostumeController::UpdateItemCode(const std::string& code) {
+    ItemCode = code;
+}
 
 void PurchasingCostumeController::ShowConfirmationPanel() {
     engine::GameObject* panel = ConfirmationPanel.get();

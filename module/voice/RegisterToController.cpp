@@ -177,7 +177,9 @@ void RegisterToController::SetUpFittingRoom() {
         FRC->BEXOTarget = Child("BEXO_Holder");
         FRC->BG = Child("Background_FittingRoom");
         // The companion comes from the template cache, so the scene cannot point at its attachment points.
-        if (auto* accessories = FRC->GetComponent<CharacterAccessoriesController>()) accessories->AssigningBody(root);
+        if (auto* accessories = FRC->GetComponent<CharacterAccessoriesController>()) {
+            accessories->AssigningBody(root);
+        }
     }
     engine::GameObject* gameManager = world().Find("GameManager");
     IFR = gameManager ? gameManager->GetComponent<InfoFromReact>() : nullptr;

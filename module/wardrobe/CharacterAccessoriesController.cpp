@@ -72,10 +72,18 @@ void CharacterAccessoriesController::AssigningBody(engine::Transform* companion)
     }
 }
 
-void CharacterAccessoriesController::SpawnHeadObject() { Invoke("SpawningHeadObj", kSpawnDelaySeconds); }
-void CharacterAccessoriesController::SpawnLeftHandObject() { Invoke("SpawningLeftHandObj", kSpawnDelaySeconds); }
-void CharacterAccessoriesController::SpawnBackObject() { Invoke("SpawningBackObj", kSpawnDelaySeconds); }
-void CharacterAccessoriesController::SpawnTailObject() { Invoke("SpawningTailObj", kSpawnDelaySeconds); }
+void CharacterAccessoriesController::SpawnHeadObject() {
+    Invoke("SpawningHeadObj", kSpawnDelaySeconds);
+}
+void CharacterAccessoriesController::SpawnLeftHandObject() {
+    Invoke("SpawningLeftHandObj", kSpawnDelaySeconds);
+}
+void CharacterAccessoriesController::SpawnBackObject() {
+    Invoke("SpawningBackObj", kSpawnDelaySeconds);
+}
+void CharacterAccessoriesController::SpawnTailObject() {
+    Invoke("SpawningTailObj", kSpawnDelaySeconds);
+}
 
 void CharacterAccessoriesController::SpawningHeadObj() {
     ClearHead();
@@ -94,12 +102,22 @@ void CharacterAccessoriesController::SpawningTailObj() {
     Spawn(BEXO_TAIL);
 }
 
-void CharacterAccessoriesController::ClearHead() { Clear(BEXO_HEAD); }
-void CharacterAccessoriesController::ClearLeftHand() { Clear(BEXO_LEFT_HAND); }
-void CharacterAccessoriesController::ClearBACK() { Clear(BEXO_BACK); }
-void CharacterAccessoriesController::ClearTAIL() { Clear(BEXO_TAIL); }
+void CharacterAccessoriesController::ClearHead() {
+    Clear(BEXO_HEAD);
+}
+void CharacterAccessoriesController::ClearLeftHand() {
+    Clear(BEXO_LEFT_HAND);
+}
+void CharacterAccessoriesController::ClearBACK() {
+    Clear(BEXO_BACK);
+}
+void CharacterAccessoriesController::ClearTAIL() {
+    Clear(BEXO_TAIL);
+}
 
-void CharacterAccessoriesController::ReceivingNewTemplate(engine::ObjectTemplate* go) { CurrObj = go; }
+void CharacterAccessoriesController::ReceivingNewTemplate(engine::ObjectTemplate* go) {
+    CurrObj = go;
+}
 
 void CharacterAccessoriesController::Clear(const engine::Ref<engine::Transform>& point) {
     engine::Transform* parent = point.get();

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "app/player/LineReader.h"
+#include "engine/core/World.h"
 #include "engine/data/Json.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/log/Log.h"
+#include "engine/platform/Screen.h"
 
 namespace companion {
 namespace {
@@ -39,7 +41,8 @@ protected:
     PlayerTransport transport{[this](std::string o, std::string m, std::string t) {
                                   sent.push_back({std::move(o), std::move(m), std::move(t)});
                               },
-                              script};
+                              script, [this](const std::string& name) { screenshots.push_back(name); }};
+    std::vector<std::string> screenshots;
     double clock = 0;
 };
 
@@ -148,6 +151,17 @@ TEST_F(PlayerTransportTest, FinishedOnlyOnceTheInputIsClosedAndEverythingApplied
     EXPECT_TRUE(transport.Finished(clock));
 }
 
+TEST_F(PlayerTransportTest, ScreenshotLinesNameAPlainFileInTheirTurnAfterWaits) {
+    transport.Push(R"({"screenshot":"lobby_1.png"})");
+    transport.Push(R"({"wait":0.25})");
+    transport.Push(R"({"screenshot":"fitting-room.png"})");
+    Frame();
+    EXPECT_EQ(screenshots, std::vector<std::string>{"lobby_1.png"});
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(screenshots, (std::vector<std::string>{"lobby_1.png", "fitting-room.png"}));
+    EXPECT_TRUE(log->Lines().empty());
+}
+
 TEST_F(PlayerTransportTest, AnInvalidLineGetsOneErrorAndChangesNothing) {
     const char* invalid[] = {
         "not json at all",
@@ -171,6 +185,11 @@ TEST_F(PlayerTransportTest, AnInvalidLineGetsOneErrorAndChangesNothing) {
         R"({"wait":"soon"})",
         R"({"unknown":1})",
         R"({})",
+        R"({"screenshot":"../../home/user/.bashrc.png"})",
+        R"({"screenshot":"/tmp/lobby.png"})",
+        R"({"screenshot":"lobby.txt"})",
+        R"({"screenshot":".png"})",
+        R"({"screenshot":7})",
     };
     for (const char* line : invalid) {
         SCOPED_TRACE(line);
@@ -182,6 +201,7 @@ TEST_F(PlayerTransportTest, AnInvalidLineGetsOneErrorAndChangesNothing) {
     }
     for (int i = 0; i < 3; ++i) Frame();
     EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(screenshots.empty());
     EXPECT_TRUE(script.Idle());
     EXPECT_EQ(input.TouchCount(), 0);
     EXPECT_FALSE(input.AnyKey());
@@ -276,6 +296,38 @@ TEST_F(LineReaderTest, StopsPromptlyWhileTheInputStaysOpen) {
     reader.Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_FALSE(ended) << "stopping is not the end of the input";
+}
+
+TEST_F(PlayerTransportTest, OrientationLinesTurnTheDeviceAndTheScreenSizeFollows) {
+    engine::World world;  // the screen the lines turn
+    engine::Screen::Autorotate().portraitUpsideDown = false;
+    using O = engine::ScreenOrientation;
+    const struct {
+        const char* line;
+        O shown;
+        int width, height;
+    } rows[] = {
+        {R"({"orientation":"landscape-left"})", O::LandscapeLeft, 1920, 1080},
+        {R"({"orientation":"landscape-right"})", O::LandscapeRight, 1920, 1080},
+        {R"({"orientation":"portrait-upside-down"})", O::LandscapeRight, 1920, 1080},  // not allowed
+        {R"({"orientation":"portrait"})", O::Portrait, 1080, 1920},
+        {R"({"orientation":"sideways"})", O::Portrait, 1080, 1920},
+    };
+    for (const auto& row : rows) {
+        transport.Push(row.line);
+        Frame();
+        EXPECT_EQ(engine::Screen::Orientation(), row.shown) << row.line;
+        EXPECT_EQ(engine::Screen::Width(), row.width) << row.line;
+        EXPECT_EQ(engine::Screen::Height(), row.height) << row.line;
+    }
+    EXPECT_TRUE(log->Contains("Input line 5 ignored: \"orientation\" must be portrait, landscape-left, "
+                              "landscape-right or portrait-upside-down"));
+
+    engine::Screen::SetOrientation(O::Portrait);  // a scene that fixes the screen
+    transport.Push(R"({"orientation":"landscape-left"})");
+    Frame();
+    EXPECT_EQ(engine::Screen::Orientation(), O::Portrait);
+    EXPECT_EQ(engine::Screen::Width(), 1080);
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ protected:
         dbPath = root / "costume.db";
         store = std::make_unique<costume::CostumeStore>(dbPath.string());
         userId = store->SeedDemoUser("shop-token");
-        server = std::make_unique<costume::CostumeServer>(*store, costume::CostumeServer::Settings{"shop-key"});
+        server =
+            std::make_unique<costume::CostumeServer>(*store, costume::CostumeServer::Settings{"shop-key"});
         const int port = server->Start("127.0.0.1", 0);
 
         companion::CompanionOptions o;
@@ -76,7 +77,8 @@ protected:
         panel = wardrobe->GetComponent<PurchasingCostumeController>();
         ASSERT_NE(wallet, nullptr);
         ASSERT_NE(panel, nullptr);
-        // The wallet loads the profile a second after the scene starts, the panel takes it half a second later.
+        // The wallet loads the profile a second after the scene starts, the panel takes it half a second
+        // later.
         ASSERT_TRUE(RunUntil([&] { return panel->UPD2 != nullptr; }));
     }
     void TearDown() override {
@@ -110,7 +112,8 @@ protected:
     GameObject* Ui(const std::string& path) {
         engine::Transform* found = nullptr;
         const std::string first = path.substr(0, path.find('/'));
-        for (GameObject* r : world().sceneManager().GetSceneByName("FittingRoom_Scene")->GetRootGameObjects()) {
+        for (GameObject* r :
+             world().sceneManager().GetSceneByName("FittingRoom_Scene")->GetRootGameObjects()) {
             if (r->name() == first) found = r->transform()->Find(path.substr(first.size() + 1));
         }
         return found ? found->gameObject() : nullptr;
@@ -120,7 +123,8 @@ protected:
         GameObject* target = Ui(path);
         ASSERT_NE(target, nullptr) << path;
         ASSERT_TRUE(target->activeInHierarchy()) << path;
-        const std::array<engine::Vector3, 4> corners = target->GetComponent<engine::RectTransform>()->GetWorldCorners();
+        const std::array<engine::Vector3, 4> corners =
+            target->GetComponent<engine::RectTransform>()->GetWorldCorners();
         script.Tap({(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2});
         ASSERT_TRUE(RunUntil([&] { return script.Idle(); }));
         Frames(2);
@@ -152,10 +156,11 @@ protected:
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
             sqlite3_stmt* q = nullptr;
-            sqlite3_prepare_v2(db,
-                               "SELECT product_id, currency_value, currency_type_id, status_id, obtained_type_id "
-                               "FROM purchases ORDER BY id",
-                               -1, &q, nullptr);
+            sqlite3_prepare_v2(
+                db,
+                "SELECT product_id, currency_value, currency_type_id, status_id, obtained_type_id "
+                "FROM purchases ORDER BY id",
+                -1, &q, nullptr);
             while (q && sqlite3_step(q) == SQLITE_ROW) {
                 rows.push_back({sqlite3_column_int(q, 0), sqlite3_column_int(q, 1), sqlite3_column_int(q, 2),
                                 sqlite3_column_int(q, 3), sqlite3_column_int(q, 4)});
@@ -190,7 +195,8 @@ TEST_F(ShopEndToEnd, BuyControlFillsThePanelAndConfirmPostsThePurchaseTheService
     Tap(kOutfits + "Item_Tomato/Purchase/BuyButton");
     ASSERT_TRUE(RunUntil([&] { return Ui("Canvas/ConfirmationPanel")->activeSelf(); }));
     EXPECT_EQ(TextOf("Canvas/ConfirmationPanel/Title"), "Tomato");
-    engine::Texture2D* picture = Ui("Canvas/ConfirmationPanel/Picture")->GetComponent<engine::Image>()->sprite.get();
+    engine::Texture2D* picture =
+        Ui("Canvas/ConfirmationPanel/Picture")->GetComponent<engine::Image>()->sprite.get();
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->name(), "Shop_Tomato");
     // The balance texts are refreshed by the same tap.
@@ -209,7 +215,8 @@ TEST_F(ShopEndToEnd, BuyControlFillsThePanelAndConfirmPostsThePurchaseTheService
     // The cat costs 2000: posted (the local balance is at least 500), refused by the service with 409.
     Tap(kOutfits + "Item_Cat/Purchase/BuyButton");
     EXPECT_EQ(TextOf("Canvas/ConfirmationPanel/Title"), "Cat");
-    EXPECT_EQ(Ui("Canvas/ConfirmationPanel/Picture")->GetComponent<engine::Image>()->sprite->name(), "Shop_Cat");
+    EXPECT_EQ(Ui("Canvas/ConfirmationPanel/Picture")->GetComponent<engine::Image>()->sprite->name(),
+              "Shop_Cat");
     EXPECT_EQ(panel->product_id, 4);
     EXPECT_EQ(panel->currency_value, 2000);
     Frames(30);
@@ -270,10 +277,12 @@ TEST_F(ShopEndToEnd, AccessoryButtonsPutReplaceAndClearTheAccessoryAtItsPoint) {
     Frames(30);
 
     Tap(kAccessories + "TabStrip/Content/Window_Head/Acc_PartyHat");
-    ASSERT_TRUE(RunUntil([&] { return Under("Accessory_Head") == std::vector<std::string>{"PartyHat(Clone)"}; }))
-        << Under("Accessory_Head").size();
+    ASSERT_TRUE(RunUntil([&] {
+        return Under("Accessory_Head") == std::vector<std::string>{"PartyHat(Clone)"};
+    })) << Under("Accessory_Head").size();
     Tap(kAccessories + "TabStrip/Content/Window_Head/Acc_Crown");
-    ASSERT_TRUE(RunUntil([&] { return Under("Accessory_Head") == std::vector<std::string>{"Crown(Clone)"}; }));
+    ASSERT_TRUE(
+        RunUntil([&] { return Under("Accessory_Head") == std::vector<std::string>{"Crown(Clone)"}; }));
     Tap(kAccessories + "TabStrip/Content/Window_Head/Acc_HeadNone");
     ASSERT_TRUE(RunUntil([&] { return Under("Accessory_Head").empty(); }));
 
@@ -281,9 +290,11 @@ TEST_F(ShopEndToEnd, AccessoryButtonsPutReplaceAndClearTheAccessoryAtItsPoint) {
     Tap(kAccessories + "Tab_Back");
     Frames(30);
     Tap(kAccessories + "TabStrip/Content/Window_Back/Acc_Backpack");
-    ASSERT_TRUE(RunUntil([&] { return Under("Accessory_Back") == std::vector<std::string>{"Backpack(Clone)"}; }));
+    ASSERT_TRUE(
+        RunUntil([&] { return Under("Accessory_Back") == std::vector<std::string>{"Backpack(Clone)"}; }));
     Tap(kAccessories + "TabStrip/Content/Window_Back/Acc_Wings");
-    ASSERT_TRUE(RunUntil([&] { return Under("Accessory_Back") == std::vector<std::string>{"Wings(Clone)"}; }));
+    ASSERT_TRUE(
+        RunUntil([&] { return Under("Accessory_Back") == std::vector<std::string>{"Wings(Clone)"}; }));
     Tap(kAccessories + "TabStrip/Content/Window_Back/Acc_BackNone");
     ASSERT_TRUE(RunUntil([&] { return Under("Accessory_Back").empty(); }));
     EXPECT_TRUE(Under("Accessory_Head").empty());
