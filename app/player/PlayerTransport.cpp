@@ -144,11 +144,11 @@ std::string PlayerTransport::ApplyLine(std::string_view text, double frameTime) 
     const bool hostCall = line.contains("object") || line.contains("method") || line.contains("text");
     const int kinds = int(hostCall) + int(line.contains("key")) + int(line.contains("touch")) +
                       int(line.contains("mouse")) + int(line.contains("wait")) +
-                      int(line.contains("orientation")) + int(line.contains("screenshot"));
+                      int(line.contains("orientation")) + int(line.contains("screenshot")) +
+                      int(line.contains("type"));
     if (kinds != 1)
         return "expected exactly one of a host call (object, method, text), key, touch, mouse, wait, "
-               "orientation "
-               "or screenshot";
+               "orientation, screenshot or type";
 
     if (hostCall) {
         const auto object = line.find("object");
@@ -188,6 +188,11 @@ std::string PlayerTransport::ApplyLine(std::string_view text, double frameTime) 
             return {};
         }
         return "\"touch\" must be \"tap\" or \"drag\"";
+    }
+    if (const auto typed = line.find("type"); typed != line.end()) {
+        if (!typed->is_string()) return "\"type\" must be a text";
+        input_.Type(typed->get<std::string>());
+        return {};
     }
     if (const auto shot = line.find("screenshot"); shot != line.end()) {
         if (!shot->is_string() || !IsPlainPngName(shot->get_ref<const std::string&>()))

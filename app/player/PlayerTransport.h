@@ -8,6 +8,7 @@
 //     {"mouse":"drag","button":1,"from":[x,y],"to":[x,y],"seconds":2}    a drag with a mouse button held
 //     {"mouse":"move","x":540,"y":1200}                                  the mouse moved
 //     {"mouse":"scroll","y":1}                                           the wheel turned (x too, if given)
+//     {"type":"Great"}                                                   text typed into the focused field
 //     {"wait":0.5}                                                       the following lines wait 0.5 s
 //     {"screenshot":"lobby.png"}                                         a picture of the screen, as PNG
 // A screenshot names a file only (letters, digits, '.', '_', '-', ending in ".png"): where it goes is the

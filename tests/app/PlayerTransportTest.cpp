@@ -68,6 +68,14 @@ TEST_F(PlayerTransportTest, KeyLinesPressAndReleaseTheKeyOverTwoFrames) {
     EXPECT_TRUE(script.Idle());
 }
 
+TEST_F(PlayerTransportTest, TypeLinesTypeTheirTextIntoTheFrame) {
+    transport.Push(R"({"type":"Great \"job\"\n"})");
+    transport.Push(R"({"type":5})");
+    Frame();
+    EXPECT_EQ(input.InputString(), "Great \"job\"\n");
+    EXPECT_TRUE(log->ContainsSubstring("Input line 2 ignored"));
+}
+
 TEST_F(PlayerTransportTest, TouchLinesPlayTapsAndDrags) {
     transport.Push(R"({"touch":"tap","x":540,"y":1200})");
     transport.Push(R"({"touch":"drag","from":[100,100],"to":[300,100],"seconds":0.2})");

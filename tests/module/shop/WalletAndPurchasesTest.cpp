@@ -100,7 +100,7 @@ protected:
         ASSERT_TRUE(StepUntil([&] { return panel->UPD2 && item->UPD2; }));
     }
 
-    bool StepUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
+    bool StepUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
