@@ -37,6 +37,16 @@ std::optional<engine::Vector2> Point(const Json& line, const char* name) {
     return engine::Vector2{static_cast<float>(px), static_cast<float>(py)};
 }
 
+bool IsPlainPngName(const std::string& name) {
+    if (name.size() < 5 || name.size() > 128 || name.front() == '.') return false;
+    for (char c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '.' || c == '_' || c == '-';
+        if (!plain) return false;
+    }
+    return name.compare(name.size() - 4, 4, ".png") == 0;
+}
+
 std::optional<engine::ScreenOrientation> OrientationFromName(const std::string& name) {
     if (name == "portrait") return engine::ScreenOrientation::Portrait;
     if (name == "portrait-upside-down") return engine::ScreenOrientation::PortraitUpsideDown;
@@ -86,8 +96,9 @@ std::string ApplyMouseLine(const Json& line, const Json& kind, engine::ScriptedI
 
 }  // namespace
 
-PlayerTransport::PlayerTransport(SendFunction send, engine::ScriptedInput& input)
-    : send_(std::move(send)), input_(input) {}
+PlayerTransport::PlayerTransport(SendFunction send, engine::ScriptedInput& input,
+                                 ScreenshotFunction screenshot)
+    : send_(std::move(send)), input_(input), screenshot_(std::move(screenshot)) {}
 
 void PlayerTransport::Push(std::string line, bool tooLong) {
     std::lock_guard lock(mutex_);
@@ -132,9 +143,12 @@ std::string PlayerTransport::ApplyLine(std::string_view text, double frameTime) 
 
     const bool hostCall = line.contains("object") || line.contains("method") || line.contains("text");
     const int kinds = int(hostCall) + int(line.contains("key")) + int(line.contains("touch")) +
-                      int(line.contains("mouse")) + int(line.contains("wait")) + int(line.contains("orientation"));
+                      int(line.contains("mouse")) + int(line.contains("wait")) +
+                      int(line.contains("orientation")) + int(line.contains("screenshot")) +
+                      int(line.contains("type"));
     if (kinds != 1)
-        return "expected exactly one of a host call (object, method, text), key, touch, mouse, wait or orientation";
+        return "expected exactly one of a host call (object, method, text), key, touch, mouse, wait, "
+               "orientation, screenshot or type";
 
     if (hostCall) {
         const auto object = line.find("object");
@@ -150,7 +164,8 @@ std::string PlayerTransport::ApplyLine(std::string_view text, double frameTime) 
     }
     if (const auto key = line.find("key"); key != line.end()) {
         if (!key->is_string()) return "\"key\" must be a key name";
-        const std::optional<engine::KeyCode> code = engine::KeyCodeFromName(key->get_ref<const std::string&>());
+        const std::optional<engine::KeyCode> code =
+            engine::KeyCodeFromName(key->get_ref<const std::string&>());
         if (!code) return "unknown key name";
         input_.KeyTap(*code);
         return {};
@@ -174,10 +189,23 @@ std::string PlayerTransport::ApplyLine(std::string_view text, double frameTime) 
         }
         return "\"touch\" must be \"tap\" or \"drag\"";
     }
+    if (const auto typed = line.find("type"); typed != line.end()) {
+        if (!typed->is_string()) return "\"type\" must be a text";
+        input_.Type(typed->get<std::string>());
+        return {};
+    }
+    if (const auto shot = line.find("screenshot"); shot != line.end()) {
+        if (!shot->is_string() || !IsPlainPngName(shot->get_ref<const std::string&>()))
+            return "\"screenshot\" must be a plain file name ending in .png";
+        if (screenshot_) screenshot_(shot->get<std::string>());
+        return {};
+    }
     if (const auto orientation = line.find("orientation"); orientation != line.end()) {
         const std::optional<engine::ScreenOrientation> o =
             orientation->is_string() ? OrientationFromName(orientation->get<std::string>()) : std::nullopt;
-        if (!o) return "\"orientation\" must be portrait, landscape-left, landscape-right or portrait-upside-down";
+        if (!o)
+            return "\"orientation\" must be portrait, landscape-left, landscape-right or "
+                   "portrait-upside-down";
         engine::Screen::TurnDevice(*o);
         return {};
     }

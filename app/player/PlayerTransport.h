@@ -8,7 +8,11 @@
 //     {"mouse":"drag","button":1,"from":[x,y],"to":[x,y],"seconds":2}    a drag with a mouse button held
 //     {"mouse":"move","x":540,"y":1200}                                  the mouse moved
 //     {"mouse":"scroll","y":1}                                           the wheel turned (x too, if given)
+//     {"type":"Great"}                                                   text typed into the focused field
 //     {"wait":0.5}                                                       the following lines wait 0.5 s
+//     {"screenshot":"lobby.png"}                                         a picture of the screen, as PNG
+// A screenshot names a file only (letters, digits, '.', '_', '-', ending in ".png"): where it goes is the
+// player's choice, never the input's.
 //     {"orientation":"landscape-left"}                                   the device is turned (portrait,
 //                                                                        landscape-left, landscape-right,
 //                                                                        portrait-upside-down)
@@ -33,11 +37,12 @@ namespace companion {
 class PlayerTransport {
 public:
     using SendFunction = std::function<void(std::string object, std::string method, std::string text)>;
+    using ScreenshotFunction = std::function<void(const std::string& fileName)>;
 
     // Longest input line taken; longer ones are refused.
     static constexpr std::size_t kMaxLineBytes = 1024 * 1024;
 
-    PlayerTransport(SendFunction send, engine::ScriptedInput& input);
+    PlayerTransport(SendFunction send, engine::ScriptedInput& input, ScreenshotFunction screenshot = {});
 
     // Main thread, before the first Apply.
     void SetMousePresent(bool present) { mousePresent_ = present; }
@@ -64,6 +69,7 @@ private:
 
     SendFunction send_;
     engine::ScriptedInput& input_;
+    ScreenshotFunction screenshot_;
     mutable std::mutex mutex_;
     std::deque<Line> lines_;
     std::size_t received_ = 0;

@@ -1,6 +1,7 @@
 // companion-player: the desktop host. Runs the module from its first scene, takes host calls and scripted
 // input as JSON lines on standard input (and from --script), writes events to standard output one JSON line
-// each and the log to standard error.
+// each and the log to standard error. With --window it shows the module in a window; headless, it draws
+// only when a screenshot line asks for a picture.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -17,11 +18,14 @@
 #include "app/Companion.h"
 #include "app/player/LineReader.h"
 #include "app/player/PlayerTransport.h"
+#include "app/player/PlayerWindow.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/log/Log.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/SceneRenderer.h"
 
 namespace {
 
@@ -86,8 +90,17 @@ int main(int argc, char** argv) {
     bool mouse = false;
     app.add_flag("--mouse", mouse, "The device has a mouse (phones have none unless this is given)");
     app.add_option("--script", scriptFile, "JSON lines played before standard input")->check(CLI::ExistingFile);
+    bool windowed = false;
+    std::string screenshotDir = ".";
+    app.add_flag("--window", windowed, "Show the module in a window (mouse as touch, keyboard as keys)");
+    app.add_option("--screenshot-dir", screenshotDir, "Folder for the pictures of screenshot lines")
+        ->check(CLI::ExistingDirectory);
     std::string arRoom;
     app.add_option("--ar-room", arRoom, "A recorded room (JSON) that the AR scenes replay")->check(CLI::ExistingFile);
+    std::string urlOpener = "xdg-open";
+    app.add_option("--url-opener", urlOpener,
+                   "Program that opens the module's links (mail, web pages); \"none\" opens nothing")
+        ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
     InstallSignalHandlers();
@@ -106,15 +119,39 @@ int main(int argc, char** argv) {
 
     companion::Companion core(std::move(options));
     core.SetEventCallback(WriteEvent);
+    // A desktop opens links like a phone would, with the desktop's opener; what it opened is logged.
+    if (urlOpener != "none") {
+        engine::Application::SetUrlOpener(urlOpener);
+        engine::Application::SetUrlLaunching(true);
+    }
     engine::World& world = core.world();
+
+    std::unique_ptr<companion::PlayerWindow> window;
+    if (windowed) {
+        std::string error;
+        window = companion::PlayerWindow::Open(engine::Screen::Width(), engine::Screen::Height(), error);
+        if (!window || !world.Service<engine::SceneRenderer>().UseCurrentContext()) {
+            engine::Log::Error("The window could not be opened: " + (error.empty() ? "no OpenGL ES 3" : error));
+            return 1;
+        }
+    }
 
     engine::ScriptedInput script;
     companion::PlayerTransport transport(
         [&core](std::string object, std::string method, std::string text) {
             core.Send(std::move(object), std::move(method), std::move(text));
         },
-        script);
-    transport.SetMousePresent(world.input().MousePresent());
+        script,
+        [&world, &screenshotDir](const std::string& fileName) {
+            const std::string path = (std::filesystem::path(screenshotDir) / fileName).string();
+            std::string error;
+            if (world.Service<engine::SceneRenderer>().CaptureToPng(path, {}, &error)) {
+                engine::Log::Info("Screenshot written to " + path);
+            } else {
+                engine::Log::Error("Screenshot " + fileName + " not written: " + error);
+            }
+        });
+    transport.SetMousePresent(world.Service<engine::Input>().MousePresent());
     if (!scriptFile.empty() && !QueueScriptFile(scriptFile, transport)) return 1;
     // At the end of standard input the run ends, unless a person is typing at a terminal.
     const bool endWithInput = !::isatty(STDIN_FILENO);
@@ -135,9 +172,14 @@ int main(int argc, char** argv) {
         // The scripted input needs this frame's delta before the frame reads its input; in real time the
         // last frame's is the best guess.
         const double delta = fast || frame == 0 ? fixedDelta : world.time().unscaledDeltaTime;
-        script.Advance(world.input(), static_cast<float>(delta));
+        script.Advance(world.Service<engine::Input>(), static_cast<float>(delta));
         core.Tick();
         ++frame;
+        if (window) {
+            if (!window->Pump(world.Service<engine::Input>())) break;
+            world.Service<engine::SceneRenderer>().Present(window->drawableWidth(), window->drawableHeight());
+            window->Swap();
+        }
 
         if (frames > 0 && frame >= frames) break;
         if (seconds > 0 && world.time().unscaledTime >= seconds - 1e-9) break;

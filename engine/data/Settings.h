@@ -15,6 +15,8 @@
 
 namespace engine {
 
+class World;
+
 struct Settings {
     // Base URLs are scheme and host without a trailing slash; Load strips one.
     std::string costumeServiceBaseUrl = "http://127.0.0.1:8787";
@@ -40,13 +42,16 @@ struct Settings {
     std::filesystem::path cacheFolder = DefaultCacheFolder(SystemEnvironment);
     // Files shipped with the app (built-in scenes, the ".env" file). Empty: the embedded "app" folder.
     std::filesystem::path readOnlyAssetFolder;
+    // Where gallery albums are folders. Empty: the XDG pictures folder (see Gallery::Folder).
+    std::filesystem::path galleryFolder;
     // Seconds a connect, or an HTTP transfer that moves no bytes, may take before it fails and is
     // reported (a peer that accepts and never answers, a download that stalls midway). Below 1: 1.
     long httpStallSeconds = 15;
 
     ENGINE_FIELDS(costumeServiceBaseUrl, feedbackBaseUrl, contentStorageBase, embeddedContentFolder,
                   voiceServiceHost, voiceApiKey, voiceConfigId, supportEmail, webMailPage, hostBridgeClass,
-                  uploadAddress, uploadApiKey, dataFolder, cacheFolder, readOnlyAssetFolder, httpStallSeconds)
+                  uploadAddress, uploadApiKey, dataFolder, cacheFolder, readOnlyAssetFolder, galleryFolder,
+                  httpStallSeconds)
 
     // Looks a variable up; nullopt when it is not set.
     using Environment = std::function<std::optional<std::string>(const std::string& name)>;
@@ -64,10 +69,12 @@ struct Settings {
     static std::filesystem::path DefaultDataFolder(const Environment& environment);
     static std::filesystem::path DefaultCacheFolder(const Environment& environment);
 
-    // The process-wide settings. Until SetCurrent is called, Current() is Load() without a file.
+    // The current world's settings (each world has its own). Until SetCurrent is called, Current() is
+    // Load() without a file.
     // Returns a copy so that a later SetCurrent never leaves a caller with a dangling reference.
     static Settings Current();
     static void SetCurrent(Settings settings);
+    static Settings Current(World& world);  // that world's, whether or not it is the current one
 
     // Absolute path of the embedded content folder.
     std::filesystem::path EmbeddedContentFolder() const;

@@ -97,6 +97,12 @@ ScriptedInput& ScriptedInput::SetGyro(Quaternion attitude) {
     return Add(step);
 }
 
+ScriptedInput& ScriptedInput::Type(std::string text) {
+    Step step{Kind::Text};
+    step.text = std::move(text);
+    return Add(step);
+}
+
 void ScriptedInput::Clear() {
     steps_.clear();
     started_ = false;
@@ -168,6 +174,9 @@ ScriptedInput::Outcome ScriptedInput::Run(const Step& step, Input& input) {
         case Kind::Gyro:
             input.SetGyroAttitude(step.rotation);
             return Outcome::DoneNow;
+        case Kind::Text:
+            input.TypeText(step.text);
+            return Outcome::DoneAfterFrame;
     }
     return Outcome::DoneNow;
 }

@@ -9,6 +9,7 @@
 // mouse (a phone has none), and mouse steps never touch.
 // Main thread only.
 #include <deque>
+#include <string>
 
 #include "engine/core/Math.h"
 #include "engine/input/KeyCode.h"
@@ -34,13 +35,14 @@ class ScriptedInput {
     ScriptedInput& WaitFrames(int frames);
     ScriptedInput& SetJoystick(Vector2 direction);
     ScriptedInput& SetGyro(Quaternion attitude);
+    ScriptedInput& Type(std::string text);  // typed in one frame (see Input::InputString)
 
     void Advance(Input& input, float deltaTime);
     bool Idle() const { return steps_.empty(); }
     void Clear();
 
   private:
-    enum class Kind { Key, Touch, MouseDrag, MoveMouse, Scroll, Wait, WaitFrames, Joystick, Gyro };
+    enum class Kind { Key, Touch, MouseDrag, MoveMouse, Scroll, Wait, WaitFrames, Joystick, Gyro, Text };
     enum class Outcome { Running, DoneNow, DoneAfterFrame };
     struct Step {
         Kind kind;
@@ -51,6 +53,7 @@ class ScriptedInput {
         float seconds = 0;
         int frames = 0;
         Quaternion rotation;
+        std::string text;
     };
 
     ScriptedInput& Add(const Step& step);

@@ -1,6 +1,6 @@
 #pragma once
 // The running application: what it runs as, where its folders are, its frame-rate request, URL opening,
-// quit and pause. A process-wide, main-thread facade; Reset puts every value back to its default (tests).
+// quit and pause. A main-thread facade over the current world's state (each world starts from the defaults).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,7 +42,8 @@ class Application {
     static void SetTargetFrameRate(int framesPerSecond);
 
     // Every URL is recorded. Only when launching is enabled is the system's opener started, directly with
-    // an argument vector (never through a shell), and only for http, https and mailto URLs.
+    // an argument vector (never through a shell), and only for http, https and mailto URLs. What was
+    // opened, or that no opener could be started, is logged (keys in the URL masked).
     static void OpenURL(std::string_view url);
     static std::vector<std::string> OpenedUrls();
     static void SetUrlLaunching(bool enabled);      // off by default
@@ -54,8 +55,6 @@ class Application {
     static bool QuitRequested();
     static bool IsPaused();
     static void SetPaused(bool paused);
-
-    static void Reset();
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include "engine/core/World.h"
 #include "engine/data/Settings.h"
 #include "engine/log/Log.h"
+#include "engine/net/HttpClient.h"
 #include "engine/net/TextureDownload.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
@@ -35,18 +36,37 @@ void ImageLoader::Describe(engine::TypeBuilder<ImageLoader>& t) {
 }
 
 void ImageLoader::Start() {
-    const std::string& wallpaper = InfoFromReact::user::current_lobby_wallpaper;
+    started_ = true;
     if (_isFittingRoom) {
         StartCoroutine(LoadAddressableAndApplyTexture(addressableURl, imageUrl));
-    } else if (wallpaper.find("http") != std::string::npos) {
-        StartCoroutine(LoadAndApplyTexture(wallpaper, imageUrl));
-    } else if (!wallpaper.empty()) {
-        StartCoroutine(LoadAddressableAndApplyTexture(wallpaper, imageUrl));
+    } else {
+        StartWallpaperLoad();
     }
 }
 
+void ImageLoader::OnEnable() {
+    // A wallpaper that came while this loader's scene was switched off (the fitting room showing) found no
+    // loader to start, and a load under way then was dropped with its scene: the return shows it.
+    if (!started_ || _isFittingRoom) return;
+    if (InfoFromReact::user::current_lobby_wallpaper != settled_) StartWallpaperLoad();
+}
+
+void ImageLoader::StartWallpaperLoad() {
+    const std::string& wallpaper = InfoFromReact::user::current_lobby_wallpaper;
+    if (!wallpaper.empty()) StartCoroutine(LoadWallpaper(wallpaper, wallpaper.find("http") != std::string::npos));
+}
+
+engine::Task ImageLoader::LoadWallpaper(std::string wallpaper, bool webAddress) {
+    if (webAddress) {
+        co_await LoadAndApplyTexture(wallpaper, imageUrl);
+    } else {
+        co_await LoadAddressableAndApplyTexture(wallpaper, imageUrl);
+    }
+    settled_ = std::move(wallpaper);
+}
+
 void ImageLoader::UpdateLobbyBG() {
-    StartCoroutine(LoadAndApplyTexture(InfoFromReact::user::current_lobby_wallpaper, imageUrl));
+    StartCoroutine(LoadWallpaper(InfoFromReact::user::current_lobby_wallpaper, true));
 }
 
 void ImageLoader::UpdateLobbyBG_Addressables(std::string addressableName) {
@@ -54,11 +74,11 @@ void ImageLoader::UpdateLobbyBG_Addressables(std::string addressableName) {
 }
 
 void ImageLoader::LoadAddressableWithDefaultFallback(std::string addressableKey) {
-    StartCoroutine(LoadAddressableAndApplyTexture(std::move(addressableKey), imageUrl));
+    StartCoroutine(LoadWallpaper(std::move(addressableKey), false));
 }
 
 engine::Task ImageLoader::LoadAndApplyTexture(std::string url, std::string fallbackUrl) {
-    engine::TextureDownload primary(world().http(), url, kHostSchemes);
+    engine::TextureDownload primary(world().Service<engine::HttpClient>(), url, kHostSchemes);
     co_await primary;
     if (primary.succeeded()) {
         Apply(*primary.texture());
@@ -66,7 +86,7 @@ engine::Task ImageLoader::LoadAndApplyTexture(std::string url, std::string fallb
     }
     Log::Error("Primary image load failed: " + primary.error());
     if (fallbackUrl.empty()) co_return;
-    engine::TextureDownload fallback(world().http(), fallbackUrl, kFallbackSchemes);
+    engine::TextureDownload fallback(world().Service<engine::HttpClient>(), fallbackUrl, kFallbackSchemes);
     co_await fallback;
     if (fallback.succeeded()) {
         Apply(*fallback.texture());
@@ -86,7 +106,7 @@ engine::Task ImageLoader::LoadAddressableAndApplyTexture(std::string addressable
     Log::Warning("Addressable texture load failed: " + handle.OperationException());
     if (handle.IsValid()) engine::Content::Release(handle);
     if (fallbackUrl.empty()) co_return;
-    engine::TextureDownload fallback(world().http(), fallbackUrl, kFallbackSchemes);
+    engine::TextureDownload fallback(world().Service<engine::HttpClient>(), fallbackUrl, kFallbackSchemes);
     co_await fallback;
     if (fallback.succeeded()) {
         Apply(*fallback.texture());

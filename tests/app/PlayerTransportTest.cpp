@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/player/LineReader.h"
+#include "engine/core/World.h"
 #include "engine/data/Json.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
@@ -40,7 +41,8 @@ protected:
     PlayerTransport transport{[this](std::string o, std::string m, std::string t) {
                                   sent.push_back({std::move(o), std::move(m), std::move(t)});
                               },
-                              script};
+                              script, [this](const std::string& name) { screenshots.push_back(name); }};
+    std::vector<std::string> screenshots;
     double clock = 0;
 };
 
@@ -64,6 +66,14 @@ TEST_F(PlayerTransportTest, KeyLinesPressAndReleaseTheKeyOverTwoFrames) {
     Frame();
     EXPECT_FALSE(input.GetKey(engine::KeyCode::S));
     EXPECT_TRUE(script.Idle());
+}
+
+TEST_F(PlayerTransportTest, TypeLinesTypeTheirTextIntoTheFrame) {
+    transport.Push(R"({"type":"Great \"job\"\n"})");
+    transport.Push(R"({"type":5})");
+    Frame();
+    EXPECT_EQ(input.InputString(), "Great \"job\"\n");
+    EXPECT_TRUE(log->ContainsSubstring("Input line 2 ignored"));
 }
 
 TEST_F(PlayerTransportTest, TouchLinesPlayTapsAndDrags) {
@@ -149,6 +159,17 @@ TEST_F(PlayerTransportTest, FinishedOnlyOnceTheInputIsClosedAndEverythingApplied
     EXPECT_TRUE(transport.Finished(clock));
 }
 
+TEST_F(PlayerTransportTest, ScreenshotLinesNameAPlainFileInTheirTurnAfterWaits) {
+    transport.Push(R"({"screenshot":"lobby_1.png"})");
+    transport.Push(R"({"wait":0.25})");
+    transport.Push(R"({"screenshot":"fitting-room.png"})");
+    Frame();
+    EXPECT_EQ(screenshots, std::vector<std::string>{"lobby_1.png"});
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(screenshots, (std::vector<std::string>{"lobby_1.png", "fitting-room.png"}));
+    EXPECT_TRUE(log->Lines().empty());
+}
+
 TEST_F(PlayerTransportTest, AnInvalidLineGetsOneErrorAndChangesNothing) {
     const char* invalid[] = {
         "not json at all",
@@ -172,6 +193,11 @@ TEST_F(PlayerTransportTest, AnInvalidLineGetsOneErrorAndChangesNothing) {
         R"({"wait":"soon"})",
         R"({"unknown":1})",
         R"({})",
+        R"({"screenshot":"../../home/user/.bashrc.png"})",
+        R"({"screenshot":"/tmp/lobby.png"})",
+        R"({"screenshot":"lobby.txt"})",
+        R"({"screenshot":".png"})",
+        R"({"screenshot":7})",
     };
     for (const char* line : invalid) {
         SCOPED_TRACE(line);
@@ -183,6 +209,7 @@ TEST_F(PlayerTransportTest, AnInvalidLineGetsOneErrorAndChangesNothing) {
     }
     for (int i = 0; i < 3; ++i) Frame();
     EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(screenshots.empty());
     EXPECT_TRUE(script.Idle());
     EXPECT_EQ(input.TouchCount(), 0);
     EXPECT_FALSE(input.AnyKey());
@@ -280,7 +307,7 @@ TEST_F(LineReaderTest, StopsPromptlyWhileTheInputStaysOpen) {
 }
 
 TEST_F(PlayerTransportTest, OrientationLinesTurnTheDeviceAndTheScreenSizeFollows) {
-    engine::Screen::Reset();
+    engine::World world;  // the screen the lines turn
     engine::Screen::Autorotate().portraitUpsideDown = false;
     using O = engine::ScreenOrientation;
     const struct {
@@ -309,7 +336,6 @@ TEST_F(PlayerTransportTest, OrientationLinesTurnTheDeviceAndTheScreenSizeFollows
     Frame();
     EXPECT_EQ(engine::Screen::Orientation(), O::Portrait);
     EXPECT_EQ(engine::Screen::Width(), 1080);
-    engine::Screen::Reset();
 }
 
 }  // namespace

@@ -8,13 +8,16 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/input/Input.h"
 #include "app/Companion.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -92,8 +95,10 @@ protected:
     bool RunUntil(const std::function<bool()>& done, int frames = 20000) {
         for (int i = 0; i < frames; ++i) {
             if (done()) return true;
-            script.Advance(world().input(), 1.0f / 60);
+            script.Advance(world().Service<engine::Input>(), 1.0f / 60);
             c->Tick();
+            // Replies of the loopback service arrive in real time.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         return done();
     }
@@ -127,6 +132,13 @@ protected:
         script.Tap({(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2});
         ASSERT_TRUE(RunUntil([&] { return script.Idle(); }));
         Frames(2);
+    }
+    // A finger dragged across the lower part of the accessories strip: -1 to the next tab, +1 back.
+    void Swipe(int direction) {
+        const float y = 150;
+        script.Drag({540.0f - direction * 300.0f, y}, {540.0f + direction * 300.0f, y}, 0.3f);
+        ASSERT_TRUE(RunUntil([&] { return script.Idle(); }));
+        Frames(45);  // the snap and the tab's fade-in
     }
     std::string TextOf(const std::string& path) { return Ui(path)->GetComponent<engine::Text>()->text; }
     std::vector<std::string> Under(const char* point) {
@@ -296,6 +308,22 @@ TEST_F(ShopEndToEnd, AccessoryButtonsPutReplaceAndClearTheAccessoryAtItsPoint) {
         RunUntil([&] { return Under("Accessory_Back") == std::vector<std::string>{"Wings(Clone)"}; }));
     Tap(kAccessories + "TabStrip/Content/Window_Back/Acc_BackNone");
     ASSERT_TRUE(RunUntil([&] { return Under("Accessory_Back").empty(); }));
+
+    // Once a tab has been centred the others are dimmed and not tappable: the user swipes the strip.
+    Swipe(-1);
+    Tap(kAccessories + "TabStrip/Content/Window_Tail/Acc_TailBow");
+    ASSERT_TRUE(
+        RunUntil([&] { return Under("Accessory_Tail") == std::vector<std::string>{"TailBow(Clone)"}; }));
+    Swipe(+1);
+    Swipe(+1);
+    Tap(kAccessories + "TabStrip/Content/Window_LeftHand/Acc_Lollipop");
+    ASSERT_TRUE(
+        RunUntil([&] { return Under("Accessory_LeftHand") == std::vector<std::string>{"Lollipop(Clone)"}; }));
+    // Each accessory stays at its own point.
+    EXPECT_EQ(Under("Accessory_Tail"), std::vector<std::string>{"TailBow(Clone)"});
+    Tap(kAccessories + "TabStrip/Content/Window_LeftHand/Acc_LeftHandNone");
+    ASSERT_TRUE(RunUntil([&] { return Under("Accessory_LeftHand").empty(); }));
+    EXPECT_EQ(Under("Accessory_Tail"), std::vector<std::string>{"TailBow(Clone)"});
     EXPECT_TRUE(Under("Accessory_Head").empty());
 }
 

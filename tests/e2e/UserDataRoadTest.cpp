@@ -4,6 +4,7 @@
 #include "e2e/ShippedModule.h"
 #include "engine/input/KeyCode.h"
 #include "module/interaction/BEXO_LightController.h"
+#include "module/ui/ImageLoader.h"
 
 namespace {
 
@@ -51,6 +52,24 @@ TEST_F(UserDataRoad, EachUserDataMessageAsksOnceWithTheMergedCredentialsAndDress
         EXPECT_EQ(line.find(shipped::kToken), std::string::npos) << line;
         EXPECT_EQ(line.find(shipped::kKey), std::string::npos) << line;
     }
+}
+
+TEST_F(UserDataRoad, AWallpaperSentWhileTheFittingRoomShowsIsOnTheLobbyOnReturn) {
+    StartModule();
+    engine::GameObject* background = CompanionIn("MainScene")->transform()->Find("Background")->gameObject();
+    auto* loader = background->GetComponent<ImageLoader>();
+    ASSERT_NE(loader, nullptr);
+    ASSERT_EQ(loader->currentTexture(), nullptr);  // no wallpaper yet
+
+    Navigate("shop");
+    ASSERT_TRUE(RunUntil([&] { return ShowsScene("FittingRoom_Scene"); }));
+    Send("GetUserDataFromReact",
+         R"({"message_type":"user_data","user":{"lobby_wallpaper":"ui/background/lobby/gradient_lightblue.png"}})");
+    Frames(30);
+    Navigate("lobby");
+    ASSERT_TRUE(RunUntil([&] { return ShowsScene("MainScene"); }));
+    ASSERT_TRUE(RunUntil([&] { return loader->currentTexture() != nullptr; }, 600));
+    EXPECT_FALSE(log->ContainsSubstring("Addressable texture load failed"));
 }
 
 }  // namespace

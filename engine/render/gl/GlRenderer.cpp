@@ -21,6 +21,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SceneRenderer.h"
+#include "engine/render/Shader.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/gl/EglContext.h"
 #include "engine/render/gl/FontAtlas.h"
@@ -76,9 +77,20 @@ uniform int uLightCount;
 uniform vec4 uLightPosition[8];
 uniform vec3 uLightColor[8];
 uniform float uLightRange[8];
+uniform int uShading;  // 0 lit, 1 unlit, 2 vertical gradient from uGradientBottom to uGradientTop
+uniform vec4 uGradientTop;
+uniform vec4 uGradientBottom;
 out vec4 oColor;
 void main() {
+    if (uShading == 2) {
+        oColor = mix(uGradientBottom, uGradientTop, clamp(vUv.y, 0.0, 1.0));
+        return;
+    }
     vec4 base = uBaseColor * texture(uBaseMap, vUv);
+    if (uShading == 1) {
+        oColor = vec4(min(base.rgb, vec3(1.0)), base.a);
+        return;
+    }
     vec3 toCamera = normalize(uCameraPosition - vWorld);
     vec3 n = normalize(vNormal);
     if (dot(n, toCamera) < 0.0) n = -n;  // two-sided
@@ -222,7 +234,8 @@ struct GlRenderer::Impl {
     GLuint meshProgram = 0, flatProgram = 0;
     struct {
         GLint model, viewProjection, normalMatrix, baseColor, baseMap, emission, emissionMap, ambient, camera,
-            smoothness, lightCount, lightPosition, lightColor, lightRange;
+            smoothness, lightCount, lightPosition, lightColor, lightRange, shading, gradientTop,
+            gradientBottom;
     } mu{};
     struct {
         GLint projection, texture, mode;
@@ -284,6 +297,9 @@ struct GlRenderer::Impl {
               u("uBaseMap"),        u("uEmission"),       u("uEmissionMap"),  u("uAmbient"),
               u("uCameraPosition"), u("uSmoothness"),     u("uLightCount"),   u("uLightPosition"),
               u("uLightColor"),     u("uLightRange")};
+        mu.shading = u("uShading");
+        mu.gradientTop = u("uGradientTop");
+        mu.gradientBottom = u("uGradientBottom");
         fu = {glGetUniformLocation(flatProgram, "uProjection"), glGetUniformLocation(flatProgram, "uTexture"),
               glGetUniformLocation(flatProgram, "uMode")};
         const std::uint8_t pixel[4] = {255, 255, 255, 255};
@@ -545,7 +561,19 @@ struct GlRenderer::Impl {
                 }
             }
             const Material& m = *item.material;
-            const std::string_view colourName = m.HasProperty("_Color") ? "_Color" : "_BaseColor";
+            // Lit shaders keep their main colour in "_BaseColor" (costumes copy that one); older unlit ones
+            // in "_Color".
+            const std::string_view colourName = m.HasProperty("_BaseColor") ? "_BaseColor" : "_Color";
+            const std::string_view shaderName = m.shader() ? std::string_view(m.shader()->name()) : "";
+            const int shading = shaderName.find("Gradient") != std::string_view::npos ? 2
+                                : shaderName.find("Unlit") != std::string_view::npos  ? 1
+                                                                                      : 0;
+            glUniform1i(mu.shading, shading);
+            if (shading == 2) {
+                const Color top = m.GetColor("_TopColour"), bottom = m.GetColor("_BottomColour");
+                glUniform4f(mu.gradientTop, top.r, top.g, top.b, top.a);
+                glUniform4f(mu.gradientBottom, bottom.r, bottom.g, bottom.b, bottom.a);
+            }
             const Color base = m.HasProperty(colourName) || item.renderer->HasPropertyBlock()
                                    ? item.renderer->EffectiveColor(colourName, item.subMesh)
                                    : Color::White();
@@ -567,7 +595,10 @@ struct GlRenderer::Impl {
             glUniform3f(mu.emission, emission.r, emission.g, emission.b);
             glUniform1f(mu.smoothness, std::clamp(smoothness, 0.0f, 1.0f));
             glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, TextureId(m.mainTexture()));
+            Texture2D* mainTexture = m.HasProperty("_BaseMap") && m.GetTexture("_BaseMap")
+                                         ? m.GetTexture("_BaseMap")
+                                         : m.GetTexture("_MainTex");
+            glBindTexture(GL_TEXTURE_2D, TextureId(mainTexture));
             glActiveTexture(GL_TEXTURE1);
             glBindTexture(GL_TEXTURE_2D, emissionMap ? TextureId(emissionMap) : white);
             glBindVertexArray(item.mesh->vao);

@@ -28,14 +28,16 @@ namespace fs = std::filesystem;
 
 constexpr int kKills = 320;
 
-// The child: loads the profile through the wallet, reports the coins it found, then adds one coin per
-// save until it is killed.
-[[noreturn]] void RunWallet(int reportFd) {
+// The child: loads the profile through the wallet, saves once, reports the coins it found, then adds one
+// coin per save until it is killed.
+[[noreturn]] void RunWallet(int reportFd, const std::filesystem::path& folder) {
     engine::World world;
+    engine::Application::SetPersistentDataPath(folder.string());
     auto* wallet = world.CreateGameObject("FittingRoomController")->AddComponent<CurrentUserInformation>();
     for (int frame = 0; frame < 600 && !wallet->UPD; ++frame) world.Step(1.0 / 60);
     if (!wallet->UPD) ::_exit(3);
     const int loaded = wallet->CoinCount;
+    wallet->UpdateCurrency(1, 0);
     if (::write(reportFd, &loaded, sizeof loaded) != sizeof loaded) ::_exit(4);
     for (;;) wallet->UpdateCurrency(1, 0);
 }
@@ -50,13 +52,11 @@ TEST(ProfileCrash, KilledMidWriteTheProfileIsAlwaysWholeAndTheLastGoodOneLoads) 
         fs::temp_directory_path() / ("companion-profile-crash-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    engine::Application::SetPersistentDataPath(folder.string());
     const fs::path profile = folder / "UserProfileInfo.json";
 
     std::mt19937 random(20261225);
     std::uniform_int_distribution<int> killAfterMicroseconds(0, 4000);
     int lastSeen = 1500;
-    int advanced = 0;
     for (int kill = 0; kill < kKills; ++kill) {
         int report[2];
         ASSERT_EQ(::pipe(report), 0);
@@ -64,7 +64,7 @@ TEST(ProfileCrash, KilledMidWriteTheProfileIsAlwaysWholeAndTheLastGoodOneLoads) 
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(report[0]);
-            RunWallet(report[1]);
+            RunWallet(report[1], folder);
         }
         ::close(report[1]);
         int loaded = -1;
@@ -85,15 +85,19 @@ TEST(ProfileCrash, KilledMidWriteTheProfileIsAlwaysWholeAndTheLastGoodOneLoads) 
         std::string error;
         const std::optional<UserProfileData> read = UserProfileData::FromFileText(text, error);
         ASSERT_TRUE(read) << "kill " << kill << ": " << error << "\n" << text;
-        ASSERT_GE(read->CointAmount, lastSeen) << "kill " << kill;
-        advanced += read->CointAmount > lastSeen ? 1 : 0;
+        // At least the save made before the report is in.
+        ASSERT_GT(read->CointAmount, lastSeen) << "kill " << kill;
         lastSeen = read->CointAmount;
     }
-    // Most children got some saves in before the kill; the first one creates the file.
-    EXPECT_GT(advanced, kKills / 2);
 
-    // Nothing was ever set aside; what the kills leave besides the profile are unfinished temporary files,
-    // which the start-up's sweep removes.
+    // A kill inside a save leaves its temporary file behind: the kills did land mid-write. Nothing else was
+    // left or set aside, and the start-up's sweep removes those.
+    int unfinished = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        unfinished += entry.path().extension() == engine::data::AtomicFile::kTempSuffix ? 1 : 0;
+    }
+    RecordProperty("UnfinishedSaves", unfinished);
+    EXPECT_GT(unfinished, 0);
     engine::data::AtomicFile::SweepStale(folder);
     for (const auto& entry : fs::directory_iterator(folder)) {
         EXPECT_EQ(entry.path(), profile) << "left behind: " << entry.path().filename();
