@@ -97,6 +97,10 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingDirectory);
     std::string arRoom;
     app.add_option("--ar-room", arRoom, "A recorded room (JSON) that the AR scenes replay")->check(CLI::ExistingFile);
+    std::string urlOpener = "xdg-open";
+    app.add_option("--url-opener", urlOpener,
+                   "Program that opens the module's links (mail, web pages); \"none\" opens nothing")
+        ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
     InstallSignalHandlers();
@@ -115,6 +119,11 @@ int main(int argc, char** argv) {
 
     companion::Companion core(std::move(options));
     core.SetEventCallback(WriteEvent);
+    // A desktop opens links like a phone would, with the desktop's opener; what it opened is logged.
+    if (urlOpener != "none") {
+        engine::Application::SetUrlOpener(urlOpener);
+        engine::Application::SetUrlLaunching(true);
+    }
     engine::World& world = core.world();
 
     std::unique_ptr<companion::PlayerWindow> window;
@@ -142,7 +151,7 @@ int main(int argc, char** argv) {
                 engine::Log::Error("Screenshot " + fileName + " not written: " + error);
             }
         });
-    transport.SetMousePresent(world.input().MousePresent());
+    transport.SetMousePresent(world.Service<engine::Input>().MousePresent());
     if (!scriptFile.empty() && !QueueScriptFile(scriptFile, transport)) return 1;
     // At the end of standard input the run ends, unless a person is typing at a terminal.
     const bool endWithInput = !::isatty(STDIN_FILENO);
@@ -163,11 +172,11 @@ int main(int argc, char** argv) {
         // The scripted input needs this frame's delta before the frame reads its input; in real time the
         // last frame's is the best guess.
         const double delta = fast || frame == 0 ? fixedDelta : world.time().unscaledDeltaTime;
-        script.Advance(world.input(), static_cast<float>(delta));
+        script.Advance(world.Service<engine::Input>(), static_cast<float>(delta));
         core.Tick();
         ++frame;
         if (window) {
-            if (!window->Pump(world.input())) break;
+            if (!window->Pump(world.Service<engine::Input>())) break;
             world.Service<engine::SceneRenderer>().Present(window->drawableWidth(), window->drawableHeight());
             window->Swap();
         }
