@@ -18,7 +18,7 @@ std::string Upper(std::string_view text) {
     return out;
 }
 
-using Json = data::Json;
+using Json = nlohmann::json;
 
 // Reads {"name": value, ...} of one section; `read` returns false for a value of the wrong shape.
 bool ReadSection(const Json& doc, const char* section, std::string& error,
@@ -91,7 +91,8 @@ std::unique_ptr<Material> Material::Parse(std::string_view json, std::string_vie
         error = "Material is not valid JSON: " + parsed.error;
         return nullptr;
     }
-    const Json& doc = *parsed.value;
+    // Members in name order, as the properties have always been applied.
+    const Json doc(*parsed.value);
     if (!doc.is_object()) {
         error = "Material must be a JSON object";
         return nullptr;
