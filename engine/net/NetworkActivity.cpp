@@ -14,7 +14,8 @@ void NetworkActivity::Add(std::weak_ptr<const NetworkActivitySource> source) {
 }
 
 std::size_t NetworkActivity::OperationsInFlight() {
-    std::size_t count = world_.http().ActiveCount();
+    const HttpClient* http = world_.FindService<HttpClient>();
+    std::size_t count = http ? http->ActiveCount() : 0;
     // Sources that went away are dropped here: a swap with the last keeps the sweep linear.
     for (std::size_t i = 0; i < sources_.size();) {
         if (const auto source = sources_[i].lock()) {

@@ -32,7 +32,13 @@ void CheckUserItemList::Describe(engine::TypeBuilder<CheckUserItemList>& t) {
 }
 
 void CheckUserItemList::Start() {
-    StartCoroutine(Initialise());
+    startCalled_ = true;
+    initialising_ = StartCoroutine(Initialise());
+}
+
+void CheckUserItemList::OnEnable() {
+    if (startCalled_ && !initialised_ && !initialising_.Running())
+        initialising_ = StartCoroutine(Initialise());
 }
 
 engine::Task CheckUserItemList::Initialise() {
@@ -42,6 +48,7 @@ engine::Task CheckUserItemList::Initialise() {
     // The wallet loads its record in the same frame, in no fixed order: take it once it is there.
     co_await engine::WaitUntil{[this] { return !CUI || CUI->UPD != nullptr; }};
     if (CUI) UPD2 = CUI->UPD;
+    initialised_ = true;
 }
 
 void CheckUserItemList::ConfirmBuying() {

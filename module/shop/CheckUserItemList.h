@@ -40,6 +40,7 @@ public:
     int equipment_id_current = 0;
 
     void Start() override;
+    void OnEnable() override;
 
     void ConfirmBuying();
     void AttemptToBuy();
@@ -47,4 +48,9 @@ public:
 
 private:
     engine::Task Initialise();
+
+    // The start-up, run again when a deactivation cut it short.
+    engine::Coroutine initialising_;
+    bool startCalled_ = false;
+    bool initialised_ = false;
 };

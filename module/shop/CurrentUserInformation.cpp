@@ -46,7 +46,14 @@ void CurrentUserInformation::Describe(engine::TypeBuilder<CurrentUserInformation
 }
 
 void CurrentUserInformation::Start() {
-    StartCoroutine(Initialise());
+    startCalled_ = true;
+    initialising_ = StartCoroutine(Initialise());
+}
+
+void CurrentUserInformation::OnEnable() {
+    // A task ends when its object is deactivated: leaving the fitting room within the first second must
+    // not leave the wallet unloaded for the rest of the run.
+    if (startCalled_ && !UPD && !initialising_.Running()) initialising_ = StartCoroutine(Initialise());
 }
 
 engine::Task CurrentUserInformation::Initialise() {

@@ -43,6 +43,7 @@ public:
     engine::Ref<ReceivingCostumeDataFromServer> RCDFSscript;
 
     void Start() override;
+    void OnEnable() override;
 
     // Adds to both balances (saturating at the 32-bit limits) and saves the profile.
     void UpdateCurrency(int Coin, int Gem);
@@ -60,6 +61,9 @@ private:
     // A fresh profile, written on one line unless the file must be left alone.
     void CreateProfile();
 
+    // The start-up, kept so that one cut short by a deactivation runs again when the object comes back.
+    engine::Coroutine initialising_;
+    bool startCalled_ = false;
     // False after an unreadable profile could not be set aside: saving would overwrite it.
     bool profileWritable_ = true;
     std::mt19937 random_{std::random_device{}()};

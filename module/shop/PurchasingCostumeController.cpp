@@ -49,7 +49,14 @@ void PurchasingCostumeController::Describe(engine::TypeBuilder<PurchasingCostume
 }
 
 void PurchasingCostumeController::Start() {
-    StartCoroutine(OnGameInitialized());
+    startCalled_ = true;
+    initialising_ = StartCoroutine(OnGameInitialized());
+}
+
+void PurchasingCostumeController::OnEnable() {
+    if (startCalled_ && !initialised_ && !initialising_.Running()) {
+        initialising_ = StartCoroutine(OnGameInitialized());
+    }
 }
 
 engine::Task PurchasingCostumeController::OnGameInitialized() {
@@ -60,6 +67,7 @@ engine::Task PurchasingCostumeController::OnGameInitialized() {
     if (CUI) UPD2 = CUI->UPD;
     CUIL.clear();
     for (engine::GameObject* go : world().FindGameObjectsWithTag("Purchasing")) CUIL.emplace_back(go);
+    initialised_ = true;
 }
 
 void PurchasingCostumeController::UpdateEquipmentCode(int prod_id, int curr_value, int curr_type_id,

@@ -45,6 +45,7 @@ public:
     int obtains_id = 0;
 
     void Start() override;
+    void OnEnable() override;
 
     engine::Task OnGameInitialized();
     void UpdateEquipmentCode(int prod_id, int curr_value, int curr_type_id, int stat_id, int obtain_id);
@@ -56,4 +57,10 @@ public:
     void AttemptToBuy();
     void CheckAgainAvailbility();
     void Enabling() {}
+
+private:
+    // The start-up, run again when a deactivation cut it short.
+    engine::Coroutine initialising_;
+    bool startCalled_ = false;
+    bool initialised_ = false;
 };

@@ -210,6 +210,27 @@ TEST_F(WalletFixture, APurchaseClosesTheConfirmationPanelsAndANewProfileIsRewrit
     EXPECT_EQ(SavedProfile()["CointAmount"], 1000);
 }
 
+TEST_F(WalletFixture, LeavingTheFittingRoomDuringTheStartUpStillLoadsTheWalletOnTheNextVisit) {
+    wardrobe = world.CreateGameObject("FittingRoomController");
+    wallet = wardrobe->AddComponent<CurrentUserInformation>();
+    panel = wardrobe->AddComponent<PurchasingCostumeController>();
+    GameObject* controls = world.CreateGameObject("Purchase");
+    controls->setTag("Purchasing");
+    item = controls->AddComponent<CheckUserItemList>();
+    Seconds(0.5);
+    // Back to the lobby half a second in: the fitting room's objects go inactive, and with them their tasks.
+    wardrobe->SetActive(false);
+    controls->SetActive(false);
+    Seconds(3);
+    wardrobe->SetActive(true);
+    controls->SetActive(true);
+    ASSERT_TRUE(StepUntil([&] { return panel->UPD2 && item->UPD2; }));
+    EXPECT_EQ(panel->UPD2, wallet->UPD);
+    EXPECT_EQ(item->UPD2, wallet->UPD);
+    EXPECT_EQ(wallet->CoinCount, 1500);
+    EXPECT_EQ(log->Count("Profile file not found! Creating a new one."), 1u);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Conversion.
 
@@ -300,7 +321,7 @@ TEST_P(ServicePurchase, PostsThePanelsCodesWhenTheLocalBalanceIsAtLeast500) {
     Seconds(0.2);
     EXPECT_FALSE(confirmation->activeSelf());
     if (c.posted) {
-        ASSERT_TRUE(StepUntil([&] { return peer.Count() == 1 && world.http().ActiveCount() == 0; }));
+        ASSERT_TRUE(StepUntil([&] { return peer.Count() == 1 && world.Service<engine::HttpClient>().ActiveCount() == 0; }));
         const auto request = peer.Requests().front();
         EXPECT_EQ(request.requestLine, "POST /api/bexo-ingame/equipment-purchase HTTP/1.1");
         EXPECT_EQ(request.body, R"({"product_id":7,"currency_value":)" + std::to_string(c.price) +
