@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "engine/input/Input.h"
 #include "app/Companion.h"
 #include "engine/ar/PlaneRaycaster.h"
 #include "engine/ar/PlaneTracker.h"
@@ -17,6 +18,7 @@
 #include "engine/core/World.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/log/Log.h"
+#include "engine/physics/NavMeshSurface.h"
 #include "engine/platform/Screen.h"
 #include "engine/ui/Button.h"
 
@@ -58,7 +60,7 @@ protected:
 
     void Frames(int n) {
         for (int i = 0; i < n; ++i) {
-            script.Advance(c->world().input(), 1.0f / 60);
+            script.Advance(c->world().Service<engine::Input>(), 1.0f / 60);
             c->Tick();
         }
     }
@@ -163,6 +165,35 @@ TEST_F(ArEndToEnd, WithNoPlaneUnderTheCentreThePointerStaysAndRemovingThePlanesE
     Press("RemovePlanesButton");
     EXPECT_EQ(tracker->count(), 0u);
     EXPECT_EQ(c->world().FindObjectsOfType<engine::TrackedPlane>().size(), 0u);
+}
+
+TEST_F(ArEndToEnd, TheNavigationMeshCoversTheFloorAndIsRebuiltOnlyWhenThePlanesChange) {
+    auto* surface = c->world().Find("NavMesh")->GetComponent<engine::NavMeshSurface>();
+    ASSERT_NE(surface, nullptr);
+    Frames(3 * 60);  // every plane has had its last update (the wall's at 2.5 s)
+    ASSERT_GT(surface->polygonCount(), 0);
+    const int builds = surface->buildCount();
+    EXPECT_GE(builds, 3);
+    EXPECT_LE(builds, 8);  // once per change of the planes, not once a frame
+    Frames(60);
+    EXPECT_EQ(surface->buildCount(), builds);
+
+    std::vector<Vector3> path;
+    ASSERT_TRUE(surface->CalculatePath({-1.5f, 0, -0.2f}, {1.5f, 0, 2.5f}, path));
+    ASSERT_GE(path.size(), 2u);
+    EXPECT_NEAR(path.front().x, -1.5f, 0.1f);
+    EXPECT_NEAR(path.back().z, 2.5f, 0.1f);
+    for (const Vector3& corner : path) EXPECT_NEAR(corner.y, 0, 0.1f);
+    EXPECT_FALSE(surface->CalculatePath({-1.5f, 0, -0.2f}, {6, 0, 6}, path));  // off every plane
+    EXPECT_TRUE(path.empty());
+    EXPECT_FALSE(surface->CalculatePath({-1.5f, 0, -0.2f}, {1.2f, 0.75f, 1.6f}, path));  // up on the table
+    Vector3 onTable;
+    EXPECT_TRUE(surface->SamplePosition({1.2f, 0.8f, 1.6f}, onTable, 0.2f));
+
+    Press("RemovePlanesButton");
+    Frames(2);
+    EXPECT_EQ(surface->polygonCount(), 0);  // paths over planes that went would be wrong
+    EXPECT_FALSE(surface->CalculatePath({-1.5f, 0, -0.2f}, {1.5f, 0, 2.5f}, path));
 }
 
 }  // namespace
