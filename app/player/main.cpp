@@ -97,6 +97,10 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingDirectory);
     std::string arRoom;
     app.add_option("--ar-room", arRoom, "A recorded room (JSON) that the AR scenes replay")->check(CLI::ExistingFile);
+    std::string urlOpener = "xdg-open";
+    app.add_option("--url-opener", urlOpener,
+                   "Program that opens the module's links (mail, web pages); \"none\" opens nothing")
+        ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
     InstallSignalHandlers();
@@ -115,6 +119,11 @@ int main(int argc, char** argv) {
 
     companion::Companion core(std::move(options));
     core.SetEventCallback(WriteEvent);
+    // A desktop opens links like a phone would, with the desktop's opener; what it opened is logged.
+    if (urlOpener != "none") {
+        engine::Application::SetUrlOpener(urlOpener);
+        engine::Application::SetUrlLaunching(true);
+    }
     engine::World& world = core.world();
 
     std::unique_ptr<companion::PlayerWindow> window;
