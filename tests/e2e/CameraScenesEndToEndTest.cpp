@@ -84,13 +84,11 @@ TEST_F(CameraScenes, ShadowDistancesFollowTheSwitchesAndTheSteps) {
     struct Step {
         const char* what;
         std::function<void()> act;
-        float distance;       // quality and pipeline alike
-        const char* text;     // the shadow text of the scene shown, when it has one
+        float distance;    // quality and pipeline alike
+        const char* text;  // the shadow text of the scene shown, when it has one
         const char* scene;
     };
-    auto send = [this](const char* method, int range) {
-        Get("SceneSwitcher")->SendMessage(method, range);
-    };
+    auto send = [this](const char* method, int range) { Get("SceneSwitcher")->SendMessage(method, range); };
     const std::vector<Step> steps = {
         {"to AR", [&] { Press("Canvas/PortraitUI/ARButton"); }, 1, "", "ARScene"},
         {"up 3", [&] { send("UpShadowDistance", 3); }, 4, "4", "ARScene"},
@@ -178,7 +176,8 @@ TEST_F(CameraScenes, TheFrontCameraPictureKeepsItsAspect) {
     EXPECT_EQ(access->webCamTexture->requestedWidth(), 1080);
     EXPECT_EQ(access->webCamTexture->requestedHeight(), 1920);
     EXPECT_EQ(image->GetComponent<engine::RawImage>()->texture.get(), access->webCamTexture->texture());
-    EXPECT_EQ(rect->sizeDelta, (engine::Vector2{1080, 500}));  // no real frame yet (the room's first is at 0.2 s)
+    EXPECT_EQ(rect->sizeDelta,
+              (engine::Vector2{1080, 500}));  // no real frame yet (the room's first is at 0.2 s)
 
     Frames(30);
     ASSERT_EQ(access->webCamTexture->width(), 1280);

@@ -186,4 +186,46 @@ TEST_F(PlayerEndToEnd, TheDefaultContentStartsAndSendsTheMainSceneEvent) {
               std::string::npos);
 }
 
+// The shipped room through the player: the AR scene's shadow distance shown, the non-AR scene following the
+// orientation lines (upside down is not allowed there), and a room file that cannot be read.
+TEST_F(PlayerEndToEnd, TheShippedRoomReachesTheCameraScenesAndOrientationLinesTurnTheScreen) {
+    const fs::path settings = folder / "default-content.json";
+    std::ofstream(settings) << R"({"dataFolder": ")" << (folder / "data").string() << R"(", "cacheFolder": ")"
+                            << (folder / "cache").string() << "\"}";
+    const std::string room = std::string(COMPANION_BINARY_DIR) + "/content/app/ar/room.json";
+    const std::string input =
+        "{\"wait\":5}\n"
+        R"({"object":"ARSwitcher","method":"SwitchToARScene","text":""})" "\n"
+        "{\"wait\":1}\n"
+        R"({"object":"SceneSwitcher","method":"UpShadowDistance","text":""})" "\n"
+        "{\"wait\":1}\n"
+        R"({"object":"SceneSwitcher","method":"SwitchToNonARScene","text":""})" "\n"
+        "{\"wait\":1}\n"
+        R"({"orientation":"landscape-left"})" "\n"
+        "{\"wait\":0.5}\n"
+        R"({"orientation":"portrait-upside-down"})" "\n"
+        "{\"wait\":0.5}\n"
+        R"({"orientation":"portrait"})" "\n"
+        "{\"wait\":0.5}\n";
+    const PlayerRun run = Run({"--fast", "--settings", settings.string(), "--ar-room", room}, input);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.ErrCount("AR room not loaded"), 0u);
+    EXPECT_EQ(run.ErrCount("[ui] ShadowText: 1"), 1u) << run.err;  // the AR scene's distance, stepped by 0
+    const size_t portrait = run.err.find("Device is in portrait mode.");
+    const size_t landscape = run.err.find("Device is in landscape mode.");
+    ASSERT_NE(portrait, std::string::npos) << run.err;
+    ASSERT_NE(landscape, std::string::npos);
+    EXPECT_LT(portrait, landscape);
+    EXPECT_EQ(run.ErrCount("Device is in landscape mode."), 1u);
+    EXPECT_EQ(run.ErrCount("Device is in portrait mode."), 2u);
+    EXPECT_GT(run.err.rfind("Device is in portrait mode."), landscape);
+
+    const fs::path broken = folder / "room.json";
+    std::ofstream(broken) << R"({"planes": [{"id": "floor"}]})";
+    const PlayerRun bad = Run({"--fast", "--frames", "5", "--settings", settings.string(), "--ar-room", broken.string()}, "");
+    EXPECT_EQ(bad.exitCode, 0);
+    EXPECT_EQ(bad.ErrCount("AR room not loaded, AR is off: room.json: planes[0] needs a non-empty list \"updates\""), 1u)
+        << bad.err;
+}
+
 }  // namespace
