@@ -208,4 +208,15 @@ TEST_F(CameraScenes, TheFrontCameraPictureKeepsItsAspect) {
     EXPECT_EQ(image->GetComponent<engine::RawImage>()->texture.get(), nullptr);
 }
 
+TEST_F(CameraScenes, TheNonARSceneTurnsItsCubeAndItsShadowFollowsTheCubesHeight) {
+    Start("Scenes/NoN_ARScene");
+    GameObject* cube = Get("Cube");
+    const float before = cube->transform()->eulerAngles().y;
+    Frames(30);  // half a second at 45 degrees a second
+    EXPECT_NEAR(cube->transform()->eulerAngles().y - before, 22.5f, 0.5f);
+    // The cube at 1 m of 0 to 10 m: a tenth of the way from the biggest shadow to the smallest.
+    GameObject* shadow = Get("CubeShadow");
+    EXPECT_NEAR(shadow->transform()->localScale().x, 0.25f + 0.1f * (0.01f - 0.25f), 1e-5);
+}
+
 }  // namespace
