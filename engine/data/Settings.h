@@ -28,6 +28,9 @@ struct Settings {
     std::string voiceServiceHost = "127.0.0.1:8790";
     data::Secret voiceApiKey;
     std::string voiceConfigId;
+    // A further trusted certificate (PEM) for the voice socket, beside the system store: the reference
+    // voice service's development certificate. Empty: the system store alone.
+    std::filesystem::path voiceServiceCaFile;
     std::string supportEmail = "support@example.com";
     std::string webMailPage = "https://mail.google.com/mail/";
     // Fully qualified name of the host app's view-manager class (the Android bridge's target).
@@ -42,7 +45,7 @@ struct Settings {
     std::filesystem::path readOnlyAssetFolder;
 
     ENGINE_FIELDS(costumeServiceBaseUrl, feedbackBaseUrl, contentStorageBase, embeddedContentFolder,
-                  voiceServiceHost, voiceApiKey, voiceConfigId, supportEmail, webMailPage, hostBridgeClass,
+                  voiceServiceHost, voiceApiKey, voiceConfigId, voiceServiceCaFile, supportEmail, webMailPage, hostBridgeClass,
                   uploadAddress, uploadApiKey, dataFolder, cacheFolder, readOnlyAssetFolder)
 
     // Looks a variable up; nullopt when it is not set.
