@@ -6,11 +6,15 @@
 #include <vector>
 
 #include "engine/anim/AnimatorController.h"
+#include "engine/ar/ArDevice.h"
+#include "engine/ar/RecordedRoom.h"
 #include "engine/content/ContentCatalogue.h"
 #include "engine/core/Layers.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/World.h"
+#include "engine/data/AtomicFile.h"
 #include "engine/data/SceneData.h"
+#include "engine/input/Input.h"
 #include "engine/platform/HostBridge.h"
 #include "engine/render/AssetLoaders.h"
 #include "engine/ui/Text.h"
@@ -49,7 +53,8 @@ void RegisterBuiltInScenes(engine::World& world, const fs::path& assetFolder,
             engine::Log::Error("Built-in scene skipped: " + error);
             continue;
         }
-        const std::string relative = "scenes/" + file.filename().string();
+        // Built-in scenes are known by their build path, "Scenes/<name>" (the camera scenes are opened so).
+        const std::string relative = "Scenes/" + file.stem().string();
         world.sceneManager().RegisterBuiltInScene(doc->sceneName(), relative, doc->Builder(world));
         keep.push_back(std::move(doc));
     }
@@ -65,6 +70,8 @@ Companion::Companion(CompanionOptions options) : options_(std::move(options)), i
     engine::Layers::Define(10, "Ground");
     const engine::Settings& s = options_.settings;
     s.EnsureFolders();
+    // A crash during a file replacement leaves its temporary behind; nothing of ours is writing yet.
+    engine::data::AtomicFile::SweepStale(s.dataFolder);
 
     engine::Application::SetPlatform(options_.platform);
     engine::Application::SetPersistentDataPath(s.dataFolder.string());
@@ -78,12 +85,24 @@ Companion::Companion(CompanionOptions options) : options_(std::move(options)), i
         clock = std::make_unique<engine::ManualClock>(options_.fixedDelta);
     }
     impl_->world = std::make_unique<engine::World>(std::move(clock));
+    // A phone has no mouse: the components' mouse paths stay quiet there unless the host attaches one.
+    impl_->world->input().SetMousePresent(options_.mouse.value_or(!engine::Application::IsMobilePlatform()));
     auto& content = impl_->world->Service<engine::ContentCatalogue>();
     content.SetCacheFolder(s.cacheFolder);
     content.RegisterLoader("material", engine::LoadMaterialAsset);
     content.RegisterLoader("texture", engine::LoadTextureAsset);
+    content.RegisterLoader("mesh", engine::LoadMeshAsset);
     content.RegisterLoader("animator", engine::LoadAnimatorControllerAsset);
     RegisterBuiltInScenes(*impl_->world, s.ReadOnlyAssetFolder(), impl_->builtInScenes);
+    if (!options_.arRoom.empty()) {
+        std::string error;
+        auto room = engine::RecordedRoom::Load(options_.arRoom, error);
+        if (room) {
+            impl_->world->Service<engine::ArDevice>().SetRoom(std::move(room));
+        } else {
+            engine::Log::Error("AR room not loaded, AR is off: " + error);
+        }
+    }
     if (options_.logUiText) {
         impl_->world->AddHook(engine::FramePhase::EndOfFrame, [impl = impl_.get()] {
             for (engine::Text* text : impl->world->FindObjectsOfType<engine::Text>()) {

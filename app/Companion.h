@@ -22,6 +22,8 @@ struct CompanionOptions {
     engine::Settings settings = engine::Settings::Current();
     // Android delivers events to the host; the desktop editor exercises the other paths.
     engine::RuntimePlatform platform = engine::RuntimePlatform::Android;
+    // Whether the device has a mouse. Unset: phones (Android, iPhone) have none, every other kind has one.
+    std::optional<bool> mouse;
     // Real time (steady clock) or a fixed step per Tick (tests, headless runs as fast as possible).
     bool realTime = true;
     double fixedDelta = 1.0 / 60.0;
@@ -29,6 +31,8 @@ struct CompanionOptions {
     std::string firstScene = "BootstrapScene";
     // Headless stand-in for the screen: every change of a visible UI text is logged as "[ui] <object>: <text>".
     bool logUiText = false;
+    // A recorded room (JSON) that the AR device replays; empty: the device has no AR support.
+    std::string arRoom;
 };
 
 class Companion {

@@ -1,8 +1,11 @@
 # Mirrors a content tree into the build tree and writes, next to every "manifest.json", the catalogue
 # "catalog_<version>.json" with each bundle's size and SHA-256.
 #
-#   cmake -DSOURCE_DIR=<tree> -DDEST_DIR=<staged tree> [-DWITH_CATALOGS=OFF] -P StageContent.cmake
+#   cmake -DSOURCE_DIR=<tree> -DDEST_DIR=<staged tree> [-DWITH_CATALOGS=OFF] [-DOVERLAY_DIR=<tree>]
+#         -P StageContent.cmake
 #
+# OVERLAY_DIR holds generated files staged beside the source tree's (a file in both is an error); the
+# manifests may list them as bundles.
 # The manifest is the catalogue without "size" and "sha256". Files are copied only when they changed; files
 # that are gone from the source are removed from the staged tree. Manifests are not staged. Any problem
 # (bad JSON, a bundle path outside the tree, a missing bundle, an asset naming an unlisted bundle) stops the
@@ -47,15 +50,19 @@ function(companion_catalog_from_manifest MANIFEST BUNDLE_DIR OUT_VAR VERSION_VAR
         message(FATAL_ERROR
                 "${MANIFEST}: bundles[${i}].path \"${path}\" is outside the storage or not a plain relative path")
       endif()
-      if(NOT EXISTS "${BUNDLE_DIR}/${path}" OR IS_DIRECTORY "${BUNDLE_DIR}/${path}")
+      set(bundle_file "${BUNDLE_DIR}/${path}")
+      if(NOT EXISTS "${bundle_file}" AND DEFINED OVERLAY_BUNDLE_DIR)
+        set(bundle_file "${OVERLAY_BUNDLE_DIR}/${path}")
+      endif()
+      if(NOT EXISTS "${bundle_file}" OR IS_DIRECTORY "${bundle_file}")
         message(FATAL_ERROR "${MANIFEST}: bundle \"${path}\" is missing")
       endif()
       if(path IN_LIST listed)
         message(FATAL_ERROR "${MANIFEST}: bundle \"${path}\" is listed twice")
       endif()
       list(APPEND listed "${path}")
-      file(SIZE "${BUNDLE_DIR}/${path}" size)
-      file(SHA256 "${BUNDLE_DIR}/${path}" hash)
+      file(SIZE "${bundle_file}" size)
+      file(SHA256 "${bundle_file}" hash)
       string(JSON text SET "${text}" bundles ${i} size "${size}")
       string(JSON text SET "${text}" bundles ${i} sha256 "\"${hash}\"")
     endforeach()
@@ -82,6 +89,16 @@ function(companion_catalog_from_manifest MANIFEST BUNDLE_DIR OUT_VAR VERSION_VAR
 endfunction()
 
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" LIST_DIRECTORIES false "${SOURCE_DIR}/*")
+set(overlay_sources "")
+if(DEFINED OVERLAY_DIR AND IS_DIRECTORY "${OVERLAY_DIR}")
+  get_filename_component(OVERLAY_DIR "${OVERLAY_DIR}" ABSOLUTE)
+  file(GLOB_RECURSE overlay_sources RELATIVE "${OVERLAY_DIR}" LIST_DIRECTORIES false "${OVERLAY_DIR}/*")
+  foreach(rel IN LISTS overlay_sources)
+    if(rel IN_LIST sources)
+      message(FATAL_ERROR "${rel} is both in ${SOURCE_DIR} and generated in ${OVERLAY_DIR}")
+    endif()
+  endforeach()
+endif()
 
 # Catalogues first, from the very bytes about to be staged: a bad manifest stops the build before the staged
 # tree changes, so no staged catalogue ever describes other bytes than the ones next to it.
@@ -100,7 +117,14 @@ if(WITH_CATALOGS)
       set(folder "${SOURCE_DIR}/${rel_dir}")
       set(out_rel "${rel_dir}/")
     endif()
+    if(overlay_sources)
+      set(OVERLAY_BUNDLE_DIR "${OVERLAY_DIR}")
+      if(rel_dir)
+        set(OVERLAY_BUNDLE_DIR "${OVERLAY_DIR}/${rel_dir}")
+      endif()
+    endif()
     companion_catalog_from_manifest("${SOURCE_DIR}/${rel}" "${folder}" catalog version)
+    unset(OVERLAY_BUNDLE_DIR)
     string(APPEND out_rel "catalog_${version}.json")
     if(out_rel IN_LIST sources)
       message(FATAL_ERROR
@@ -122,6 +146,13 @@ foreach(rel IN LISTS sources)
   get_filename_component(dir "${DEST_DIR}/${rel}" DIRECTORY)
   file(MAKE_DIRECTORY "${dir}")
   file(COPY_FILE "${SOURCE_DIR}/${rel}" "${DEST_DIR}/${rel}" ONLY_IF_DIFFERENT)
+  list(APPEND staged "${rel}")
+endforeach()
+
+foreach(rel IN LISTS overlay_sources)
+  get_filename_component(dir "${DEST_DIR}/${rel}" DIRECTORY)
+  file(MAKE_DIRECTORY "${dir}")
+  file(COPY_FILE "${OVERLAY_DIR}/${rel}" "${DEST_DIR}/${rel}" ONLY_IF_DIFFERENT)
   list(APPEND staged "${rel}")
 endforeach()
 

@@ -10,12 +10,15 @@
 
 #include "services/CostumeServer.h"
 #include "services/CostumeStore.h"
+#include "services/FeedbackEndpoint.h"
+#include "services/FeedbackStore.h"
 
 namespace {
 
 // Development values only: anything reachable by others must set its own.
 constexpr const char* kDevelopmentToken = "demo-user-token";
 constexpr const char* kDevelopmentSecretKey = "demo-secret-key";
+constexpr const char* kDevelopmentFeedbackKey = "demo-feedback-key";
 
 }  // namespace
 
@@ -31,6 +34,7 @@ int main(int argc, char** argv) {
     int port = 8787;  // where the module's settings look by default
     std::string token = kDevelopmentToken;
     std::string secretKey = kDevelopmentSecretKey;
+    std::string feedbackKey = kDevelopmentFeedbackKey;
     app.add_option("--db", dbPath, "SQLite file holding the store (created when missing)")->required();
     app.add_option("--port", port, "TCP port; 0 picks a free one")
         ->check(CLI::Range(0, 65535))
@@ -41,11 +45,16 @@ int main(int argc, char** argv) {
     app.add_option("--secret-key", secretKey,
                    "value every request must send as \"SecretKey\" (development default)")
         ->envname("COSTUME_SERVICE_SECRET_KEY");
+    app.add_option("--feedback-key", feedbackKey,
+                   "value feedback posts must send as \"SecretKey\" (development default)")
+        ->envname("COSTUME_SERVICE_FEEDBACK_KEY");
     CLI11_PARSE(app, argc, argv);
 
     if (token == kDevelopmentToken) std::cerr << "costume-service: using the development bearer token\n";
     if (secretKey == kDevelopmentSecretKey)
         std::cerr << "costume-service: using the development secret key\n";
+    if (feedbackKey == kDevelopmentFeedbackKey)
+        std::cerr << "costume-service: using the development feedback key\n";
 
     // SIGINT and SIGTERM are taken by sigwait below; blocked before any thread starts, so none of the
     // server's threads receives them.
@@ -59,8 +68,11 @@ int main(int argc, char** argv) {
     try {
         costume::CostumeStore store(dbPath);
         store.SeedDemoUser(token);
+        costume::FeedbackStore feedbackStore(dbPath);
+        const costume::FeedbackEndpoint feedback(feedbackStore, {feedbackKey});
         costume::CostumeServer::Settings settings;
         settings.secretKey = secretKey;
+        settings.routes.push_back(feedback.Route());
         settings.log = [](const std::string& line) {
             std::fprintf(stderr, "costume-service: %s\n", line.c_str());
         };

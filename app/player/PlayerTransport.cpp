@@ -9,6 +9,7 @@
 #include "engine/input/KeyCode.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/log/Log.h"
+#include "engine/platform/Screen.h"
 
 namespace companion {
 
@@ -36,10 +37,68 @@ std::optional<engine::Vector2> Point(const Json& line, const char* name) {
     return engine::Vector2{static_cast<float>(px), static_cast<float>(py)};
 }
 
+bool IsPlainPngName(const std::string& name) {
+    if (name.size() < 5 || name.size() > 128 || name.front() == '.') return false;
+    for (char c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '.' || c == '_' || c == '-';
+        if (!plain) return false;
+    }
+    return name.compare(name.size() - 4, 4, ".png") == 0;
+}
+
+std::optional<engine::ScreenOrientation> OrientationFromName(const std::string& name) {
+    if (name == "portrait") return engine::ScreenOrientation::Portrait;
+    if (name == "portrait-upside-down") return engine::ScreenOrientation::PortraitUpsideDown;
+    if (name == "landscape-left") return engine::ScreenOrientation::LandscapeLeft;
+    if (name == "landscape-right") return engine::ScreenOrientation::LandscapeRight;
+    return std::nullopt;
+}
+
+// Empty on success, else the reason the mouse line was refused.
+std::string ApplyMouseLine(const Json& line, const Json& kind, engine::ScriptedInput& input) {
+    int button = 0;
+    if (const auto it = line.find("button"); it != line.end()) {
+        if (!it->is_number_integer() || it->get<long long>() < 0 || it->get<long long>() > 2)
+            return "\"button\" must be 0 (left), 1 (right) or 2 (middle)";
+        button = static_cast<int>(it->get<long long>());
+    }
+    if (kind == "click" || kind == "move") {
+        const std::optional<double> x = Number(line, "x");
+        const std::optional<double> y = Number(line, "y");
+        if (!x || !y) return "a mouse " + kind.get<std::string>() + " needs numbers \"x\" and \"y\"";
+        const engine::Vector2 at{static_cast<float>(*x), static_cast<float>(*y)};
+        if (kind == "click") {
+            input.MouseClick(button, at);
+        } else {
+            input.MoveMouse(at);
+        }
+        return {};
+    }
+    if (kind == "drag") {
+        const std::optional<engine::Vector2> from = Point(line, "from");
+        const std::optional<engine::Vector2> to = Point(line, "to");
+        const std::optional<double> seconds = Number(line, "seconds");
+        if (!from || !to) return "a mouse drag needs \"from\" and \"to\" as [x, y]";
+        if (!seconds || *seconds <= 0) return "a mouse drag needs \"seconds\" above 0";
+        input.MouseDrag(button, *from, *to, static_cast<float>(*seconds));
+        return {};
+    }
+    if (kind == "scroll") {
+        const std::optional<double> y = Number(line, "y");
+        const std::optional<double> x = line.contains("x") ? Number(line, "x") : std::optional<double>(0.0);
+        if (!x || !y) return "a mouse scroll needs a number \"y\" (and \"x\", if given, a number)";
+        input.Scroll(engine::Vector2{static_cast<float>(*x), static_cast<float>(*y)});
+        return {};
+    }
+    return "\"mouse\" must be \"click\", \"drag\", \"move\" or \"scroll\"";
+}
+
 }  // namespace
 
-PlayerTransport::PlayerTransport(SendFunction send, engine::ScriptedInput& input)
-    : send_(std::move(send)), input_(input) {}
+PlayerTransport::PlayerTransport(SendFunction send, engine::ScriptedInput& input,
+                                 ScreenshotFunction screenshot)
+    : send_(std::move(send)), input_(input), screenshot_(std::move(screenshot)) {}
 
 void PlayerTransport::Push(std::string line, bool tooLong) {
     std::lock_guard lock(mutex_);
@@ -84,8 +143,12 @@ std::string PlayerTransport::ApplyLine(std::string_view text, double frameTime) 
 
     const bool hostCall = line.contains("object") || line.contains("method") || line.contains("text");
     const int kinds = int(hostCall) + int(line.contains("key")) + int(line.contains("touch")) +
-                      int(line.contains("wait"));
-    if (kinds != 1) return "expected exactly one of a host call (object, method, text), key, touch or wait";
+                      int(line.contains("mouse")) + int(line.contains("wait")) +
+                      int(line.contains("orientation")) + int(line.contains("screenshot")) +
+                      int(line.contains("type"));
+    if (kinds != 1)
+        return "expected exactly one of a host call (object, method, text), key, touch, mouse, wait, "
+               "orientation, screenshot or type";
 
     if (hostCall) {
         const auto object = line.find("object");
@@ -101,7 +164,8 @@ std::string PlayerTransport::ApplyLine(std::string_view text, double frameTime) 
     }
     if (const auto key = line.find("key"); key != line.end()) {
         if (!key->is_string()) return "\"key\" must be a key name";
-        const std::optional<engine::KeyCode> code = engine::KeyCodeFromName(key->get_ref<const std::string&>());
+        const std::optional<engine::KeyCode> code =
+            engine::KeyCodeFromName(key->get_ref<const std::string&>());
         if (!code) return "unknown key name";
         input_.KeyTap(*code);
         return {};
@@ -124,6 +188,30 @@ std::string PlayerTransport::ApplyLine(std::string_view text, double frameTime) 
             return {};
         }
         return "\"touch\" must be \"tap\" or \"drag\"";
+    }
+    if (const auto typed = line.find("type"); typed != line.end()) {
+        if (!typed->is_string()) return "\"type\" must be a text";
+        input_.Type(typed->get<std::string>());
+        return {};
+    }
+    if (const auto shot = line.find("screenshot"); shot != line.end()) {
+        if (!shot->is_string() || !IsPlainPngName(shot->get_ref<const std::string&>()))
+            return "\"screenshot\" must be a plain file name ending in .png";
+        if (screenshot_) screenshot_(shot->get<std::string>());
+        return {};
+    }
+    if (const auto orientation = line.find("orientation"); orientation != line.end()) {
+        const std::optional<engine::ScreenOrientation> o =
+            orientation->is_string() ? OrientationFromName(orientation->get<std::string>()) : std::nullopt;
+        if (!o)
+            return "\"orientation\" must be portrait, landscape-left, landscape-right or "
+                   "portrait-upside-down";
+        engine::Screen::TurnDevice(*o);
+        return {};
+    }
+    if (const auto mouse = line.find("mouse"); mouse != line.end()) {
+        if (!mousePresent_) return "this device has no mouse (run with --mouse, or as the editor)";
+        return ApplyMouseLine(line, *mouse, input_);
     }
     const std::optional<double> seconds = Number(line, "wait");
     if (!seconds || *seconds < 0) return "\"wait\" must be a number of seconds, 0 or more";

@@ -4,11 +4,23 @@
 //     {"key":"S"}                                                        a key pressed and released
 //     {"touch":"tap","x":540,"y":1200}                                   a tap (pixels, origin bottom-left)
 //     {"touch":"drag","from":[x,y],"to":[x,y],"seconds":2}               a drag
+//     {"mouse":"click","button":0,"x":540,"y":1200}                      a click (button 0 unless given)
+//     {"mouse":"drag","button":1,"from":[x,y],"to":[x,y],"seconds":2}    a drag with a mouse button held
+//     {"mouse":"move","x":540,"y":1200}                                  the mouse moved
+//     {"mouse":"scroll","y":1}                                           the wheel turned (x too, if given)
+//     {"type":"Great"}                                                   text typed into the focused field
 //     {"wait":0.5}                                                       the following lines wait 0.5 s
+//     {"screenshot":"lobby.png"}                                         a picture of the screen, as PNG
+// A screenshot names a file only (letters, digits, '.', '_', '-', ending in ".png"): where it goes is the
+// player's choice, never the input's.
+//     {"orientation":"landscape-left"}                                   the device is turned (portrait,
+//                                                                        landscape-left, landscape-right,
+//                                                                        portrait-upside-down)
 // Lines are queued from any thread and applied on the main thread at the start of a frame: host calls go
-// to the send function, keys and touches to the scripted input. A line that is not valid is logged as one
-// error (without quoting it: it may carry a token) and changes nothing; blank lines are skipped.
-// Output: one line per event, {"event":"<the text exactly as sent>"}.
+// to the send function, keys, touches and the mouse to the scripted input. Touches and the mouse are separate
+// devices; mouse lines are refused when the device has no mouse (phones, unless the host attaches one). A
+// line that is not valid is logged as one error (without quoting it: it may carry a token) and changes
+// nothing; blank lines are skipped. Output: one line per event, {"event":"<the text exactly as sent>"}.
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -25,11 +37,15 @@ namespace companion {
 class PlayerTransport {
 public:
     using SendFunction = std::function<void(std::string object, std::string method, std::string text)>;
+    using ScreenshotFunction = std::function<void(const std::string& fileName)>;
 
     // Longest input line taken; longer ones are refused.
     static constexpr std::size_t kMaxLineBytes = 1024 * 1024;
 
-    PlayerTransport(SendFunction send, engine::ScriptedInput& input);
+    PlayerTransport(SendFunction send, engine::ScriptedInput& input, ScreenshotFunction screenshot = {});
+
+    // Main thread, before the first Apply.
+    void SetMousePresent(bool present) { mousePresent_ = present; }
 
     // Any thread.
     void Push(std::string line, bool tooLong = false);
@@ -53,10 +69,12 @@ private:
 
     SendFunction send_;
     engine::ScriptedInput& input_;
+    ScreenshotFunction screenshot_;
     mutable std::mutex mutex_;
     std::deque<Line> lines_;
     std::size_t received_ = 0;
     bool closed_ = false;
+    bool mousePresent_ = true;
     double resumeAt_ = 0;  // lines wait until the frame clock reaches this
 };
 

@@ -1,6 +1,7 @@
 // companion-player: the desktop host. Runs the module from its first scene, takes host calls and scripted
 // input as JSON lines on standard input (and from --script), writes events to standard output one JSON line
-// each and the log to standard error.
+// each and the log to standard error. With --window it shows the module in a window; headless, it draws
+// only when a screenshot line asks for a picture.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -17,10 +18,14 @@
 #include "app/Companion.h"
 #include "app/player/LineReader.h"
 #include "app/player/PlayerTransport.h"
+#include "app/player/PlayerWindow.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/log/Log.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/SceneRenderer.h"
 
 namespace {
 
@@ -82,7 +87,16 @@ int main(int argc, char** argv) {
     app.add_option("--settings", settingsFile, "Settings file (JSON)")->check(CLI::ExistingFile);
     app.add_option("--platform", platformName, "What the module runs as")
         ->check(CLI::IsMember({"android", "editor", "linux"}));
+    bool mouse = false;
+    app.add_flag("--mouse", mouse, "The device has a mouse (phones have none unless this is given)");
     app.add_option("--script", scriptFile, "JSON lines played before standard input")->check(CLI::ExistingFile);
+    bool windowed = false;
+    std::string screenshotDir = ".";
+    app.add_flag("--window", windowed, "Show the module in a window (mouse as touch, keyboard as keys)");
+    app.add_option("--screenshot-dir", screenshotDir, "Folder for the pictures of screenshot lines")
+        ->check(CLI::ExistingDirectory);
+    std::string arRoom;
+    app.add_option("--ar-room", arRoom, "A recorded room (JSON) that the AR scenes replay")->check(CLI::ExistingFile);
     CLI11_PARSE(app, argc, argv);
 
     InstallSignalHandlers();
@@ -93,20 +107,42 @@ int main(int argc, char** argv) {
                                                                    : std::optional<std::filesystem::path>(settingsFile));
     options.platform = PlatformFromOption(platformName);
     options.realTime = !fast;
+    if (mouse) options.mouse = true;
     // No screen here: UI text changes (the loading bar's status line among them) go to the log instead.
     options.logUiText = true;
+    options.arRoom = arRoom;
     const double fixedDelta = options.fixedDelta;
 
     companion::Companion core(std::move(options));
     core.SetEventCallback(WriteEvent);
     engine::World& world = core.world();
 
+    std::unique_ptr<companion::PlayerWindow> window;
+    if (windowed) {
+        std::string error;
+        window = companion::PlayerWindow::Open(engine::Screen::Width(), engine::Screen::Height(), error);
+        if (!window || !world.Service<engine::SceneRenderer>().UseCurrentContext()) {
+            engine::Log::Error("The window could not be opened: " + (error.empty() ? "no OpenGL ES 3" : error));
+            return 1;
+        }
+    }
+
     engine::ScriptedInput script;
     companion::PlayerTransport transport(
         [&core](std::string object, std::string method, std::string text) {
             core.Send(std::move(object), std::move(method), std::move(text));
         },
-        script);
+        script,
+        [&world, &screenshotDir](const std::string& fileName) {
+            const std::string path = (std::filesystem::path(screenshotDir) / fileName).string();
+            std::string error;
+            if (world.Service<engine::SceneRenderer>().CaptureToPng(path, {}, &error)) {
+                engine::Log::Info("Screenshot written to " + path);
+            } else {
+                engine::Log::Error("Screenshot " + fileName + " not written: " + error);
+            }
+        });
+    transport.SetMousePresent(world.input().MousePresent());
     if (!scriptFile.empty() && !QueueScriptFile(scriptFile, transport)) return 1;
     // At the end of standard input the run ends, unless a person is typing at a terminal.
     const bool endWithInput = !::isatty(STDIN_FILENO);
@@ -130,6 +166,11 @@ int main(int argc, char** argv) {
         script.Advance(world.input(), static_cast<float>(delta));
         core.Tick();
         ++frame;
+        if (window) {
+            if (!window->Pump(world.input())) break;
+            world.Service<engine::SceneRenderer>().Present(window->drawableWidth(), window->drawableHeight());
+            window->Swap();
+        }
 
         if (frames > 0 && frame >= frames) break;
         if (seconds > 0 && world.time().unscaledTime >= seconds - 1e-9) break;

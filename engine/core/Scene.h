@@ -1,7 +1,9 @@
 #pragma once
 // A loaded scene: a name, the path it came from and its ordered root objects. Owned by the SceneManager;
 // hold a Ref<Scene> to notice an unload.
+#include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -26,6 +28,10 @@ public:
     std::vector<GameObject*> GetRootGameObjects() const;
     size_t rootCount() const { return roots_.size(); }
 
+    // Keeps an asset alive for as long as the scene is loaded: the object templates that scene data holds
+    // directly live as long as the scene whose objects refer to them.
+    void KeepAlive(std::shared_ptr<const Object> asset) { keptAlive_.insert(std::move(asset)); }
+
 private:
     friend class SceneManager;
     friend class World;
@@ -41,6 +47,7 @@ private:
     int buildIndex_ = -1;
     bool loaded_ = false;
     std::vector<GameObject*> roots_;
+    std::unordered_set<std::shared_ptr<const Object>> keptAlive_;
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
+#include "engine/data/Settings.h"
 #include "engine/log/Log.h"
 #include "engine/net/HttpClient.h"
 
@@ -44,7 +45,7 @@ void World::MakeCurrent() {
 }
 
 HttpClient& World::http() {
-    if (!http_) http_ = std::make_unique<HttpClient>();
+    if (!http_) http_ = std::make_unique<HttpClient>(Settings::Current().httpStallSeconds);
     return *http_;
 }
 

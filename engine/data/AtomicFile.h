@@ -3,7 +3,9 @@
 // is flushed to disk, and is renamed over the old file; then the folder itself is flushed so the rename is
 // durable. A reader, or a crash at any moment, sees the old file or the new one, never a torn mix.
 // POSIX only; the temporary file never outlives a failed call.
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,8 +19,22 @@ public:
     // An existing file's permission bits are kept; a new one gets 0644 less the umask.
     static bool Replace(const std::filesystem::path& path, std::string_view contents, std::string& error);
 
+    // The whole file. Nothing, with `error` naming the path, when it cannot be opened or read.
+    static std::optional<std::string> ReadAll(const std::filesystem::path& path, std::string& error);
+
+    // Moves the file at `path` aside, in the same folder, to "<file name>.<label>-<UTC time>" (with "-2",
+    // "-3", ... when that name is taken), never over an existing file. The new path, or nothing with `error`
+    // set and the file left where it was.
+    static std::optional<std::filesystem::path> SetAside(const std::filesystem::path& path, std::string_view label,
+                                                         std::string& error);
+
     // Temporary files are named "<file name>.<pid>.<n>" + kTempSuffix beside the target.
     static constexpr std::string_view kTempSuffix = ".tmp";
+
+    // Removes the temporary files of that naming in `folder` that a crashed writer left behind: those of
+    // a process that no longer runs, and this process's own (call it at start, before any Replace into
+    // the folder). Other files are never touched. Returns how many were removed.
+    static std::size_t SweepStale(const std::filesystem::path& folder);
 };
 
 }  // namespace engine::data

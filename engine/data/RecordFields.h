@@ -61,4 +61,20 @@ void VisitFields(T& record, Visitor&& visit) {
     std::remove_const_t<T>::EngineVisitFields(record, visit);
 }
 
+// The field named `name` when it has exactly the type Member; null when there is no such field or it has
+// another type (so an integer flag looked up by a text field's name is not found).
+template <class Member, class T>
+requires Record<std::remove_const_t<T>>
+auto* FieldByName(T& record, std::string_view name) {
+    using Result = std::conditional_t<std::is_const_v<T>, const Member, Member>;
+    Result* found = nullptr;
+    VisitFields(record, [&](std::string_view fieldName, auto& member) {
+        using Visited = std::remove_cvref_t<decltype(member)>;
+        if constexpr (std::is_same_v<Visited, Member>) {
+            if (!found && fieldName == name) found = &member;
+        }
+    });
+    return found;
+}
+
 }  // namespace engine::data

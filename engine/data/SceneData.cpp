@@ -5,10 +5,12 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "engine/content/ObjectTemplate.h"
 #include "engine/core/ComponentType.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/data/Json.h"
@@ -90,6 +92,13 @@ bool ReadQuaternion(const data::Json& v, Quaternion& q) {
     return false;
 }
 
+// A reference field to an object template may name one that the document holds itself:
+// {"template": "<name>"} (a text alone is a catalogue key).
+bool IsHeldTemplateRef(const FieldType& t, const data::Json& v) {
+    return t.kind == FieldKind::AssetRef && t.assetType == ObjectTemplate::kAssetType && v.is_object() &&
+           v.size() == 1 && v.contains("template") && v["template"].is_string();
+}
+
 std::string KindName(const FieldType& t) {
     switch (t.kind) {
         case FieldKind::Bool: return "a bool";
@@ -103,7 +112,9 @@ std::string KindName(const FieldType& t) {
         case FieldKind::Color: return "a colour";
         case FieldKind::GameObjectRef: return "an object path";
         case FieldKind::ComponentRef: return "a component reference";
-        case FieldKind::AssetRef: return "an asset key";
+        case FieldKind::AssetRef:
+            return t.assetType == ObjectTemplate::kAssetType ? "an asset key or {\"template\": name}"
+                                                             : "an asset key";
         case FieldKind::AssetKey: return "an asset key";
         case FieldKind::List: return "a list";
     }
@@ -119,6 +130,8 @@ struct SceneDocument::Impl {
     std::vector<ObjectNode> roots;
     size_t objectCount = 0;
     const AssetSource* assets = nullptr;
+    // Object templates held by the document itself ("templates"), by their root's name.
+    std::unordered_map<std::string, std::shared_ptr<ObjectTemplate>> templates;
 
     // ---- parsing and checking ----
 
@@ -223,7 +236,8 @@ struct SceneDocument::Impl {
                 ok = v.is_null() || v.is_string() ||
                      (v.is_object() && v.contains("object") && v["object"].is_string());
                 break;
-            case FieldKind::AssetRef: case FieldKind::AssetKey: ok = v.is_null() || v.is_string(); break;
+            case FieldKind::AssetRef: ok = v.is_null() || v.is_string() || IsHeldTemplateRef(t, v); break;
+            case FieldKind::AssetKey: ok = v.is_null() || v.is_string(); break;
             case FieldKind::List:
                 ok = v.is_array();
                 if (ok) {
@@ -234,6 +248,24 @@ struct SceneDocument::Impl {
                 break;
         }
         if (!ok) Fail(path, field + ": expected " + KindName(t));
+    }
+
+    // "templates": a list of template objects that fields of this document hold directly. Each is checked
+    // as a template document of its own; names must differ.
+    void ParseHeldTemplates(const data::Json& list) {
+        if (!list.is_array()) Fail("", "\"templates\" must be a list");
+        for (const auto& entry : list) {
+            if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string()) {
+                Fail("templates", "a template entry needs a \"name\" text");
+            }
+            const std::string name = entry["name"].get<std::string>();
+            if (templates.contains(name)) Fail("templates/" + name, "a second template of this name");
+            std::string error;
+            auto document = Parse(data::DumpJson(data::Json{{"template", entry}}), fileName + "#templates", error,
+                                  assets);
+            if (!document) throw DocumentError{error};
+            templates.emplace(name, std::make_shared<ObjectTemplate>(std::move(document)));
+        }
     }
 
     // References are checked once the whole tree is known.
@@ -293,6 +325,10 @@ struct SceneDocument::Impl {
                 break;
             }
             case FieldKind::AssetRef:
+                if (IsHeldTemplateRef(t, v) && !templates.contains(v["template"].get<std::string>())) {
+                    Fail(path, field + ": reference to a missing template \"" + v["template"].get<std::string>() +
+                                   "\"");
+                }
                 if (v.is_string() && assets && !assets->FindAsset(t.assetType, v.get<std::string>())) {
                     Fail(path, field + ": missing asset \"" + v.get<std::string>() + "\"");
                 }
@@ -380,6 +416,10 @@ struct SceneDocument::Impl {
             }
             case FieldKind::AssetRef: {
                 auto& ref = *static_cast<RefBase*>(out);
+                if (IsHeldTemplateRef(t, v)) {
+                    ref = RefBase(templates.at(v["template"].get<std::string>()).get());
+                    break;
+                }
                 Object* asset = nullptr;
                 if (v.is_string() && assets) asset = assets->FindAsset(t.assetType, v.get<std::string>());
                 if (v.is_string() && !asset) {
@@ -428,6 +468,7 @@ std::shared_ptr<SceneDocument> SceneDocument::Parse(std::string_view text, std::
     try {
         const data::Json& j = *parsed.value;
         if (!j.is_object()) d.Fail("", "a scene document must be a JSON object");
+        if (auto held = j.find("templates"); held != j.end()) d.ParseHeldTemplates(*held);
         if (auto t = j.find("template"); t != j.end()) {
             d.isTemplate = true;
             d.roots.emplace_back();
@@ -480,6 +521,13 @@ size_t SceneDocument::objectCount() const { return impl_->objectCount; }
 
 std::vector<GameObject*> SceneDocument::Instantiate(World& world, Scene* scene, Transform* parent) const {
     Impl::Built built;
+    if (!impl_->templates.empty()) {
+        Scene* target = parent ? parent->gameObject()->scene() : scene;
+        if (!target) target = world.sceneManager().GetActiveScene();
+        if (target) {
+            for (const auto& [name, held] : impl_->templates) target->KeepAlive(held);
+        }
+    }
     std::vector<GameObject*> roots;
     roots.reserve(impl_->roots.size());
     for (const auto& r : impl_->roots) roots.push_back(impl_->Create(world, r, parent, built));

@@ -1,6 +1,8 @@
 #include "engine/data/Settings.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -71,6 +73,14 @@ void ReadEnvironment(Settings& settings, const Settings::Environment& environmen
         using Member = std::remove_cvref_t<decltype(member)>;
         if constexpr (std::is_same_v<Member, data::Secret>) {
             member = data::Secret(*value);
+        } else if constexpr (std::is_same_v<Member, long>) {
+            long parsed = 0;
+            const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), parsed);
+            if (error != std::errc() || end != value->data() + value->size()) {
+                Log::Warning(Settings::EnvironmentName(name) + " is not a whole number; ignored");
+                return;
+            }
+            member = parsed;
         } else {
             static_assert(
                 std::is_same_v<Member, std::string> || std::is_same_v<Member, std::filesystem::path>,
@@ -97,6 +107,7 @@ Settings Settings::Load(const std::optional<std::filesystem::path>& file, const 
     settings.cacheFolder = DefaultCacheFolder(environment);
     if (file) ReadFile(settings, *file);
     ReadEnvironment(settings, environment);
+    settings.httpStallSeconds = std::max(1L, settings.httpStallSeconds);
     StripTrailingSlashes(settings.costumeServiceBaseUrl);
     StripTrailingSlashes(settings.feedbackBaseUrl);
     StripTrailingSlashes(settings.contentStorageBase);

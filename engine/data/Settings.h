@@ -43,10 +43,16 @@ struct Settings {
     std::filesystem::path cacheFolder = DefaultCacheFolder(SystemEnvironment);
     // Files shipped with the app (built-in scenes, the ".env" file). Empty: the embedded "app" folder.
     std::filesystem::path readOnlyAssetFolder;
+    // Where gallery albums are folders. Empty: the XDG pictures folder (see Gallery::Folder).
+    std::filesystem::path galleryFolder;
+    // Seconds a connect, or an HTTP transfer that moves no bytes, may take before it fails and is
+    // reported (a peer that accepts and never answers, a download that stalls midway). Below 1: 1.
+    long httpStallSeconds = 15;
 
     ENGINE_FIELDS(costumeServiceBaseUrl, feedbackBaseUrl, contentStorageBase, embeddedContentFolder,
                   voiceServiceHost, voiceApiKey, voiceConfigId, voiceServiceCaFile, supportEmail, webMailPage, hostBridgeClass,
-                  uploadAddress, uploadApiKey, dataFolder, cacheFolder, readOnlyAssetFolder)
+                  uploadAddress, uploadApiKey, dataFolder, cacheFolder, readOnlyAssetFolder, galleryFolder,
+                  httpStallSeconds)
 
     // Looks a variable up; nullopt when it is not set.
     using Environment = std::function<std::optional<std::string>(const std::string& name)>;

@@ -61,9 +61,11 @@ void Input::BeginFrame(float deltaTime) {
     }
 
     std::vector<Event> events;
+    inputString_.clear();
     {
         std::lock_guard lock(queueMutex_);
         events.swap(queue_);
+        inputString_.swap(pendingText_);
     }
     size_t applied = 0;
     while (applied < events.size() && Apply(events[applied])) ++applied;
@@ -310,6 +312,11 @@ void Input::SetGyroAttitude(Quaternion attitude) {
 }
 void Input::SetJoystick(Vector2 direction) {
     Queue({EventKind::Joystick, 0, direction, {}});
+}
+
+void Input::TypeText(std::string_view text) {
+    std::lock_guard lock(queueMutex_);
+    pendingText_.append(text);
 }
 
 }  // namespace engine

@@ -76,6 +76,8 @@ class Input {
     Gyroscope& Gyro() { return gyro_; }
     const Gyroscope& Gyro() const { return gyro_; }
     Vector2 Joystick() const { return joystick_; }  // each axis in [-1, 1]
+    // Text typed since the previous frame, in order; "\b" for a backspace, "\n" for enter.
+    const std::string& InputString() const { return inputString_; }
 
     bool MultiTouchEnabled() const { return multiTouchEnabled_; }
     void SetMultiTouchEnabled(bool enabled) { multiTouchEnabled_ = enabled; }
@@ -101,6 +103,7 @@ class Input {
     void TouchCancel(int fingerId, Vector2 position);
     void SetGyroAttitude(Quaternion attitude);
     void SetJoystick(Vector2 direction);
+    void TypeText(std::string_view text);
 
   private:
     enum class EventKind {
@@ -138,6 +141,8 @@ class Input {
 
     std::mutex queueMutex_;
     std::vector<Event> queue_;
+    std::string pendingText_;  // guarded by queueMutex_
+    std::string inputString_;
 
     std::array<bool, kKeyCodeCount> keys_{};
     std::array<bool, kKeyCodeCount> keysDown_{};

@@ -57,6 +57,10 @@ ScriptedInput& ScriptedInput::MouseDrag(int button, Vector2 from, Vector2 to, fl
     return Add(step);
 }
 
+ScriptedInput& ScriptedInput::MouseClick(int button, Vector2 position) {
+    return MouseDrag(button, position, position, 0);
+}
+
 ScriptedInput& ScriptedInput::MoveMouse(Vector2 position) {
     Step step{Kind::MoveMouse};
     step.to = position;
@@ -90,6 +94,12 @@ ScriptedInput& ScriptedInput::SetJoystick(Vector2 direction) {
 ScriptedInput& ScriptedInput::SetGyro(Quaternion attitude) {
     Step step{Kind::Gyro};
     step.rotation = attitude;
+    return Add(step);
+}
+
+ScriptedInput& ScriptedInput::Type(std::string text) {
+    Step step{Kind::Text};
+    step.text = std::move(text);
     return Add(step);
 }
 
@@ -164,27 +174,31 @@ ScriptedInput::Outcome ScriptedInput::Run(const Step& step, Input& input) {
         case Kind::Gyro:
             input.SetGyroAttitude(step.rotation);
             return Outcome::DoneNow;
+        case Kind::Text:
+            input.TypeText(step.text);
+            return Outcome::DoneAfterFrame;
     }
     return Outcome::DoneNow;
 }
 
 void ScriptedInput::Pointer(const Step& step, Input& input, PointerAction action, Vector2 position) {
-    const bool touch = step.kind == Kind::Touch;
-    const int button = touch ? 0 : step.button;
-    input.SetMousePosition(position);
-    switch (action) {
-        case PointerAction::Down:
-            if (touch) input.TouchBegin(0, position);
-            input.PressMouseButton(button);
-            break;
-        case PointerAction::Move:
-            if (touch) input.TouchMove(0, position);
-            break;
-        case PointerAction::Up:
-            if (touch) input.TouchEnd(0, position);
-            input.ReleaseMouseButton(button);
-            break;
+    if (step.kind == Kind::Touch) {
+        switch (action) {
+            case PointerAction::Down:
+                input.TouchBegin(0, position);
+                break;
+            case PointerAction::Move:
+                input.TouchMove(0, position);
+                break;
+            case PointerAction::Up:
+                input.TouchEnd(0, position);
+                break;
+        }
+        return;
     }
+    input.SetMousePosition(position);
+    if (action == PointerAction::Down) input.PressMouseButton(step.button);
+    if (action == PointerAction::Up) input.ReleaseMouseButton(step.button);
 }
 
 }  // namespace engine

@@ -5,9 +5,11 @@
 // Steps run one after another. Steps that only set a value (joystick, gyroscope, mouse position, scroll)
 // take no frame of their own, so the next step starts in the same frame. Presses take frames: the press
 // goes out in the step's first frame, the release in a later one, and the next step starts in the frame
-// after the release. Touch 0 is mirrored on mouse button 0 and the mouse position, as desktop players do.
+// after the release. Touches and the mouse are separate devices: a touch step never moves or presses the
+// mouse (a phone has none), and mouse steps never touch.
 // Main thread only.
 #include <deque>
+#include <string>
 
 #include "engine/core/Math.h"
 #include "engine/input/KeyCode.h"
@@ -26,19 +28,21 @@ class ScriptedInput {
     // lifted at to in the frame after it arrives.
     ScriptedInput& Drag(Vector2 from, Vector2 to, float seconds);
     ScriptedInput& MouseDrag(int button, Vector2 from, Vector2 to, float seconds);  // the mouse alone
+    ScriptedInput& MouseClick(int button, Vector2 position);  // press in one frame, release in the next
     ScriptedInput& MoveMouse(Vector2 position);
     ScriptedInput& Scroll(Vector2 delta);
     ScriptedInput& Wait(float seconds);
     ScriptedInput& WaitFrames(int frames);
     ScriptedInput& SetJoystick(Vector2 direction);
     ScriptedInput& SetGyro(Quaternion attitude);
+    ScriptedInput& Type(std::string text);  // typed in one frame (see Input::InputString)
 
     void Advance(Input& input, float deltaTime);
     bool Idle() const { return steps_.empty(); }
     void Clear();
 
   private:
-    enum class Kind { Key, Touch, MouseDrag, MoveMouse, Scroll, Wait, WaitFrames, Joystick, Gyro };
+    enum class Kind { Key, Touch, MouseDrag, MoveMouse, Scroll, Wait, WaitFrames, Joystick, Gyro, Text };
     enum class Outcome { Running, DoneNow, DoneAfterFrame };
     struct Step {
         Kind kind;
@@ -49,6 +53,7 @@ class ScriptedInput {
         float seconds = 0;
         int frames = 0;
         Quaternion rotation;
+        std::string text;
     };
 
     ScriptedInput& Add(const Step& step);

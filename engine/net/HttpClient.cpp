@@ -24,7 +24,7 @@ namespace {
 
 constexpr long kMaxRedirects = 10;
 
-enum class LocalFailure { None, CapExceeded, FileWrite, OutOfMemory, RedirectRefused };
+enum class LocalFailure { None, CapExceeded, FileWrite, OutOfMemory, RedirectRefused, Stalled };
 
 void InitCurlOnce() {
     static std::once_flag once;
@@ -137,6 +137,12 @@ struct HttpTransfer {
     std::string refusedRedirect;
     bool done = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    // Stall watch: curl's own low-speed check averages over a window and reports a transfer that went
+    // quiet after a burst several seconds late; this one counts from the last byte that moved.
+    long stallSeconds = 0;
+    std::chrono::steady_clock::time_point lastMoved = std::chrono::steady_clock::now();
+    curl_off_t lastDown = 0;
+    curl_off_t lastUp = 0;
 
     void Finish(HttpResult result, std::string error) {
         response.result = result;
@@ -180,6 +186,21 @@ struct HttpTransfer {
         if (origin && target && *origin == *target) return true;
         refusedRedirect = targetText;
         return false;
+    }
+
+    // curl calls this while it drives the transfer, also when nothing arrives (its timers run each second).
+    static int OnProgress(void* self, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+        auto* transfer = static_cast<HttpTransfer*>(self);
+        const auto now = std::chrono::steady_clock::now();
+        if (down != transfer->lastDown || up != transfer->lastUp) {
+            transfer->lastDown = down;
+            transfer->lastUp = up;
+            transfer->lastMoved = now;
+            return 0;
+        }
+        if (now - transfer->lastMoved < std::chrono::seconds(transfer->stallSeconds)) return 0;
+        transfer->failure = LocalFailure::Stalled;
+        return 1;
     }
 
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
@@ -263,6 +284,7 @@ struct HttpTransfer {
 
 struct HttpClient::Impl {
     CURLM* multi = nullptr;
+    long stallSeconds = HttpClient::kDefaultStallSeconds;
     // curl tells us which sockets to watch and when its next timer is due; Poll then drives only the
     // sockets that are ready, so transfers that merely wait on a slow peer cost nothing per frame.
     int epollFd = -1;
@@ -338,6 +360,10 @@ struct HttpClient::Impl {
                 result = HttpResult::DataProcessingError;
                 error = "Out of memory while reading the response";
                 break;
+            case LocalFailure::Stalled:
+                result = HttpResult::ConnectionError;
+                error = "Transfer stalled: no data for " + std::to_string(transfer.stallSeconds) + " s";
+                break;
             case LocalFailure::RedirectRefused:
                 result = HttpResult::ConnectionError;
                 error = "Redirect to another origin refused: " + MaskSecrets(transfer.refusedRedirect);
@@ -410,8 +436,9 @@ void HttpOperation::Abort() {
     }
 }
 
-HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
+HttpClient::HttpClient(long stallSeconds) : impl_(std::make_unique<Impl>()) {
     InitCurlOnce();
+    if (stallSeconds > 0) impl_->stallSeconds = stallSeconds;
     impl_->multi = curl_multi_init();
     impl_->epollFd = epoll_create1(EPOLL_CLOEXEC);
     if (impl_->multi && impl_->epollFd >= 0) {
@@ -493,10 +520,14 @@ HttpOperation HttpClient::Send(HttpRequest request) {
     set(CURLOPT_WRITEFUNCTION, &HttpTransfer::OnBody);
     set(CURLOPT_WRITEDATA, static_cast<void*>(transfer.get()));
     set(CURLOPT_HTTPHEADER, transfer->headerList);
-    if (req.connectTimeoutSeconds > 0) set(CURLOPT_CONNECTTIMEOUT, req.connectTimeoutSeconds);
-    if (req.lowSpeedBytesPerSecond > 0 && req.lowSpeedSeconds > 0) {
+    transfer->stallSeconds = req.lowSpeedSeconds > 0 ? req.lowSpeedSeconds : impl_->stallSeconds;
+    set(CURLOPT_CONNECTTIMEOUT, req.connectTimeoutSeconds > 0 ? req.connectTimeoutSeconds : transfer->stallSeconds);
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_XFERINFOFUNCTION, &HttpTransfer::OnProgress);
+    set(CURLOPT_XFERINFODATA, static_cast<void*>(transfer.get()));
+    if (req.lowSpeedBytesPerSecond > 0) {
         set(CURLOPT_LOW_SPEED_LIMIT, req.lowSpeedBytesPerSecond);
-        set(CURLOPT_LOW_SPEED_TIME, req.lowSpeedSeconds);
+        set(CURLOPT_LOW_SPEED_TIME, transfer->stallSeconds);
     }
     if (req.followRedirects) {
         transfer->origin = OriginOf(req.url);

@@ -33,9 +33,9 @@ struct HttpRequest {
     bool followRedirects = false;        // when true, only to the same scheme+host+port
     std::uint64_t maxResponseBytes = 0;  // 0 = no cap; over the cap: cut off and fail (DataProcessingError)
     std::string downloadPath;            // when set, a successful body streams into this file
-    long connectTimeoutSeconds = 30;
+    long connectTimeoutSeconds = 0;   // 0: the client's stall time
     long lowSpeedBytesPerSecond = 1;  // slower than this for lowSpeedSeconds: the transfer fails
-    long lowSpeedSeconds = 60;
+    long lowSpeedSeconds = 0;  // stall time: no byte moved for this long fails the transfer; 0: the client's
 };
 
 struct HttpResponse {
@@ -76,7 +76,9 @@ class HttpOperation {
 
 class HttpClient {
   public:
-    HttpClient();
+    static constexpr long kDefaultStallSeconds = 15;
+    // stallSeconds: how long a connect, or a transfer that moves no bytes, may take before it fails.
+    explicit HttpClient(long stallSeconds = kDefaultStallSeconds);
     ~HttpClient();  // aborts every unfinished request; their handles stay readable
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;

@@ -1,13 +1,21 @@
 #pragma once
-// A navigation surface. Building records what it was built from: the world bounds of the non-trigger
-// colliders it collects (all active ones, or those in its object's hierarchy) on its layer mask, when and
-// how often it was built. No walkable mesh is computed; nothing in the module walks on it.
+// A navigation surface. Building collects the non-trigger colliders (all active ones, those in its
+// object's hierarchy, or those touching its volume) on its layer mask and the tracked AR planes in the same
+// scope, and computes a walkable mesh (Recast) over the planes' polygons and the tops of the boxes, which
+// paths are then found on (Detour). It also records what it was built from: the colliders' world bounds,
+// when and how often it was built.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
 namespace engine {
+
+namespace detail {
+class NavMeshData;
+}
 
 enum class CollectObjects { All = 0, Volume = 1, Children = 2 };
 
@@ -24,8 +32,20 @@ public:
     int layerMask = ~0;
     int defaultArea = 0;
 
+    NavMeshSurface();
+    ~NavMeshSurface() override;
+
     void BuildNavMesh();
     void RemoveData();
+
+    // The corners of a walkable path between two points (each at most 0.25 m sideways and 0.5 m up or down
+    // from the mesh); false when there is no mesh, an end is off it, or nothing joins them.
+    bool CalculatePath(const Vector3& from, const Vector3& to, std::vector<Vector3>& corners) const;
+    // The nearest point of the mesh within maxDistance of point.
+    bool SamplePosition(const Vector3& point, Vector3& onMesh, float maxDistance) const;
+    // Polygons of the walkable mesh (0 without one), and how many triangles the last build was given.
+    int polygonCount() const;
+    int sourceTriangleCount() const { return sourceTriangles_; }
 
     bool hasData() const { return hasData_; }
     int buildCount() const { return buildCount_; }
@@ -40,6 +60,11 @@ private:
     std::int64_t lastBuildFrame_ = -1;
     int sourceCount_ = 0;
     Bounds sourceBounds_;
+    int sourceTriangles_ = 0;
+    std::unique_ptr<detail::NavMeshData> mesh_;
+    // Reused by every build.
+    std::vector<Vector3> vertices_;
+    std::vector<int> triangles_;
 };
 
 }  // namespace engine

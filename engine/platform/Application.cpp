@@ -80,7 +80,7 @@ void ReapInBackground(pid_t pid) {
     }).detach();
 }
 
-void Launch(const std::vector<std::string>& arguments) {
+bool Launch(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -95,10 +95,12 @@ void Launch(const std::vector<std::string>& arguments) {
     const int result = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) {
-        Log::Warning("Could not start the URL opener " + arguments[0] + ": " + std::strerror(result));
-        return;
+        Log::Warning("Could not start the URL opener " + arguments[0] + " for " + MaskSecrets(arguments[1]) +
+                     ": " + std::strerror(result));
+        return false;
     }
     ReapInBackground(pid);
+    return true;
 }
 
 }  // namespace
@@ -180,7 +182,7 @@ void Application::OpenURL(std::string_view url) {
     state.openedUrls.emplace_back(url);
     if (!state.urlLaunching) return;
     if (const auto arguments = OpenerArguments(url)) {
-        Launch(*arguments);
+        if (Launch(*arguments)) Log::Info("Opened URL with " + arguments->front() + ": " + MaskSecrets(url));
     } else {
         // URLs may carry addresses or keys: log the masked form only.
         Log::Warning("Refused to open URL " + MaskSecrets(url));

@@ -42,7 +42,8 @@ class Application {
     static void SetTargetFrameRate(int framesPerSecond);
 
     // Every URL is recorded. Only when launching is enabled is the system's opener started, directly with
-    // an argument vector (never through a shell), and only for http, https and mailto URLs.
+    // an argument vector (never through a shell), and only for http, https and mailto URLs. What was
+    // opened, or that no opener could be started, is logged (keys in the URL masked).
     static void OpenURL(std::string_view url);
     static std::vector<std::string> OpenedUrls();
     static void SetUrlLaunching(bool enabled);      // off by default

@@ -1,5 +1,7 @@
 #include "engine/platform/Screen.h"
 
+#include <utility>
+
 namespace engine {
 namespace {
 
@@ -77,6 +79,14 @@ ScreenOrientation Screen::RequestedOrientation() {
 
 void Screen::SetDeviceOrientation(ScreenOrientation orientation) {
     if (orientation != ScreenOrientation::AutoRotation) State().device = orientation;
+}
+
+void Screen::TurnDevice(ScreenOrientation orientation) {
+    SetDeviceOrientation(orientation);
+    const ScreenOrientation shown = Orientation();
+    const bool landscape = shown == ScreenOrientation::LandscapeLeft || shown == ScreenOrientation::LandscapeRight;
+    auto& state = State();
+    if (landscape != (state.width > state.height) && state.width != state.height) std::swap(state.width, state.height);
 }
 
 AutorotateFlags& Screen::Autorotate() {

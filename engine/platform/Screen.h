@@ -26,6 +26,10 @@ class Screen {
     static void SetOrientation(ScreenOrientation orientation);  // a fixed orientation or AutoRotation
     static ScreenOrientation RequestedOrientation();
     static void SetDeviceOrientation(ScreenOrientation orientation);  // how the device is held
+    // The device is turned (the front end's call): how it is held changes, the screen shows what the
+    // rotation settings allow, and the size follows what is shown (width and height swap between portrait
+    // and landscape).
+    static void TurnDevice(ScreenOrientation orientation);
     static AutorotateFlags& Autorotate();
 
     static void Reset();

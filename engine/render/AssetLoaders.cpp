@@ -1,6 +1,7 @@
 #include "engine/render/AssetLoaders.h"
 
 #include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/Texture2D.h"
 
 namespace engine {
@@ -19,6 +20,12 @@ std::unique_ptr<Asset> LoadTextureAsset(std::string_view bytes, const std::strin
         name = name.substr(0, dot);
     texture->setName(std::string(name));
     return texture;
+}
+
+std::unique_ptr<Asset> LoadMeshAsset(std::string_view bytes, const std::string& key, std::string& error) {
+    auto mesh = Mesh::ParseGltf(bytes, error);
+    if (mesh) mesh->setName(key);
+    return mesh;
 }
 
 }  // namespace engine

@@ -17,6 +17,7 @@ void Camera::Describe(TypeBuilder<Camera>& t) {
         .Field("orthographicSize", &Camera::orthographicSize)
         .Field("depth", &Camera::depth)
         .Field("backgroundColor", &Camera::backgroundColor)
+        .Field("clearFlags", &Camera::clearFlags)
         .Field("cullingMask", &Camera::cullingMask_);
 }
 

@@ -10,6 +10,9 @@
 
 namespace engine {
 
+// What a camera clears before it draws: the sky, its background colour, depth only, or nothing.
+enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
+
 class Camera : public Component {
     ENGINE_COMPONENT(Camera, Component)
 
@@ -26,6 +29,7 @@ public:
     float orthographicSize = 5;
     float depth = 0;
     Color backgroundColor{0.19f, 0.3f, 0.47f, 0};
+    CameraClearFlags clearFlags = CameraClearFlags::Skybox;
 
     // One bit per layer; every layer by default.
     std::uint32_t cullingMask() const { return static_cast<std::uint32_t>(cullingMask_); }

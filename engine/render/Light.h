@@ -1,5 +1,6 @@
 #pragma once
-// A light source. The values are what the scene data and the code set; nothing is shaded here.
+// A light source. The renderer shades with its colour × intensity: directional lights along the object's
+// forward, point and spot lights (drawn as points) fading to nothing at `range`.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// A particle effect, simulated by count and age only (nothing is drawn). States: stopped, playing,
+// A particle effect, simulated by count and age only (drawn as simple billboards by the renderer). States: stopped, playing,
 // paused. A playing system emits `emissionRate` particles a second for `duration` seconds (again and
 // again when `loop`), each living `startLifetime` seconds; a non-looping one stops once its last particle
 // has died. Time is the world's scaled frame time.
@@ -34,6 +34,8 @@ public:
     bool isStopped() const { return state_ == State::Stopped; }
     bool isEmitting() const { return state_ == State::Playing && emitting_; }
     int particleCount() const { return static_cast<int>(ages_.size()); }
+    // Seconds each living particle has lived, oldest first.
+    const std::vector<float>& particleAges() const { return ages_; }
     // Seconds into the current cycle.
     float time() const { return time_; }
 

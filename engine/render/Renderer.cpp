@@ -5,7 +5,7 @@ namespace engine {
 ENGINE_REGISTER_COMPONENT(Renderer)
 
 void Renderer::Describe(TypeBuilder<Renderer>& t) {
-    t.Field("sharedMaterials", &Renderer::sharedMaterials_);
+    t.Field("sharedMaterials", &Renderer::sharedMaterials_).Field("mesh", &Renderer::mesh);
 }
 
 Material* Renderer::sharedMaterial() const {

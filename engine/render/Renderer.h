@@ -9,6 +9,7 @@
 #include "engine/core/Component.h"
 #include "engine/render/Material.h"
 #include "engine/render/MaterialPropertyBlock.h"
+#include "engine/render/Mesh.h"
 
 namespace engine {
 
@@ -17,6 +18,9 @@ class Renderer : public Component {
 
 public:
     static void Describe(TypeBuilder<Renderer>& t);
+
+    // The geometry drawn: sub-mesh i with material slot i (the last slot for sub-meshes past the list).
+    Ref<Mesh> mesh;
 
     // The first material slot; null when there is none.
     Material* sharedMaterial() const;

@@ -30,10 +30,19 @@ public:
 
     // width × height × 4 bytes, rows bottom-up.
     const std::vector<std::uint8_t>& pixelData() const { return pixels_; }
-    std::vector<std::uint8_t>& pixelData() { return pixels_; }
+    // Writable pixels; taking them counts as a change (see revision).
+    std::vector<std::uint8_t>& pixelData() {
+        ++revision_;
+        return pixels_;
+    }
+    // Changes whenever the pixels may have changed, so a drawing back end knows when to upload again.
+    std::uint64_t revision() const { return revision_; }
     // Coordinates outside the texture read transparent black and write nothing.
     Color32 GetPixel32(int x, int y) const;
     void SetPixel32(int x, int y, Color32 colour);
+    // New dimensions (below 1 become 1) with every pixel transparent black; the object stays the same, so
+    // whoever shows it keeps showing it (live camera pictures).
+    void Reinitialize(int width, int height);
 
     // A new sRGB texture with the same picture, the way a blit into an sRGB render target and a read-back
     // gives it: sRGB sources keep their bytes, linear ones have their colour channels gamma-encoded.
@@ -53,6 +62,7 @@ private:
     int height_;
     bool isSRGB_;
     std::vector<std::uint8_t> pixels_;
+    std::uint64_t revision_ = 0;
 };
 
 }  // namespace engine

@@ -64,6 +64,26 @@ void testAnimController::Start() {
     DMC = main ? main->GetComponent<DeafultModeController>() : nullptr;
 }
 
+testAnimController::Reaction testAnimController::ShownReaction() const {
+    const engine::Animator* animator = thisAnim.get();
+    if (!animator || !isActiveAndEnabled()) return Reaction::None;
+    const engine::AnimatorStateInfo state = animator->GetCurrentAnimatorStateInfo(0);
+    if (state.IsName("Bashful")) return Reaction::Excited;
+    if (state.IsName("Angry")) return Reaction::Angry;
+    return Reaction::None;
+}
+
+void testAnimController::LateUpdate() {
+    // The reactions' own events re-arm the gestures near their ends. A reaction cut short (a poke, chat, a
+    // trip to the fitting room, after which the body starts over from idle) never gets there: leaving it by
+    // any road re-arms what it holds.
+    const Reaction before = shown_;
+    shown_ = ShownReaction();
+    if (before == shown_ || !DMC) return;
+    if (before == Reaction::Excited && DMC->_isExcited) ResetEmotion();
+    if (before == Reaction::Angry && DMC->_isEmoting) EndEmoting();
+}
+
 void testAnimController::SetPoses(bool thinking, bool drawing, bool finding) {
     if (!thisAnim) return;
     thisAnim->SetBool("isThinkingNow", thinking);

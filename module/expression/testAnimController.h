@@ -36,6 +36,7 @@ public:
     engine::Ref<engine::GameObject> Magnifier;
 
     void Start() override;
+    void LateUpdate() override;
 
     // Requests from the chat mode and the gestures.
     void StartThinking();
@@ -67,6 +68,12 @@ public:
     void HideMagnifier();
 
 private:
+    // The emotional reaction the body showed at the last look: the ones whose end re-arms a gesture.
+    enum class Reaction { None, Excited, Angry };
+    Reaction ShownReaction() const;
+
     void SetPoses(bool thinking, bool drawing, bool finding);
     void Trigger(const char* parameter);
+
+    Reaction shown_ = Reaction::None;
 };

@@ -14,7 +14,9 @@ void PlayerController::Describe(engine::TypeBuilder<PlayerController>& t) {
 }
 
 void PlayerController::Start() {
+    // The shipped companion carries this on its root and its state machine on the holder below it.
     animator = GetComponent<engine::Animator>();
+    if (!animator) animator = GetComponentInChildren<engine::Animator>(true);
     AS = GetComponent<engine::AudioSource>();
 }
 

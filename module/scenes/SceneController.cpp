@@ -156,9 +156,11 @@ void SceneController::DeactivateSceneObjects(engine::Scene* scene) {
                 audio.emplace_back(source);
             }
         }
+        // Each system on its own: the walk meets the nested ones too, and a parent's pause or play must
+        // not reach a child that was stopped.
         for (auto* ps : root->GetComponentsInChildren<engine::ParticleSystem>()) {
             if (ps->isPlaying()) {
-                ps->Pause();
+                ps->Pause(false);
                 particles.emplace_back(ps);
             }
         }
@@ -181,7 +183,7 @@ void SceneController::ActivateSceneObjects(engine::Scene* scene) {
     }
     if (auto it = scenePausedParticles.find(scene); it != scenePausedParticles.end()) {
         for (auto& ps : it->second) {
-            if (ps) ps->Play();
+            if (ps) ps->Play(false);
         }
         it->second.clear();
     }

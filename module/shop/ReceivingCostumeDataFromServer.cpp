@@ -1,5 +1,6 @@
 #include "module/shop/ReceivingCostumeDataFromServer.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,6 +35,8 @@ struct Credentials {
     std::string Mask(std::string_view text) const { return engine::MaskSecrets(text, {token, key}); }
 };
 
+constexpr std::uint64_t kMaxReplyBytes = 1024 * 1024;
+
 std::string Endpoint(std::string_view path) {
     return engine::Settings::Current().costumeServiceBaseUrl + std::string(path);
 }
@@ -54,6 +57,8 @@ engine::HttpRequest BuildRequest(std::string method, std::string url, const Cred
     request.body = std::move(body);
     // Redirects are followed only within the service's own origin: the token and the key go with them.
     request.followRedirects = true;
+    // The service's replies are a few kilobytes; a peer that streams more is cut off while it streams.
+    request.maxResponseBytes = kMaxReplyBytes;
     return request;
 }
 

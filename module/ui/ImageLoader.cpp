@@ -35,18 +35,37 @@ void ImageLoader::Describe(engine::TypeBuilder<ImageLoader>& t) {
 }
 
 void ImageLoader::Start() {
-    const std::string& wallpaper = InfoFromReact::user::current_lobby_wallpaper;
+    started_ = true;
     if (_isFittingRoom) {
         StartCoroutine(LoadAddressableAndApplyTexture(addressableURl, imageUrl));
-    } else if (wallpaper.find("http") != std::string::npos) {
-        StartCoroutine(LoadAndApplyTexture(wallpaper, imageUrl));
-    } else if (!wallpaper.empty()) {
-        StartCoroutine(LoadAddressableAndApplyTexture(wallpaper, imageUrl));
+    } else {
+        StartWallpaperLoad();
     }
 }
 
+void ImageLoader::OnEnable() {
+    // A wallpaper that came while this loader's scene was switched off (the fitting room showing) found no
+    // loader to start, and a load under way then was dropped with its scene: the return shows it.
+    if (!started_ || _isFittingRoom) return;
+    if (InfoFromReact::user::current_lobby_wallpaper != settled_) StartWallpaperLoad();
+}
+
+void ImageLoader::StartWallpaperLoad() {
+    const std::string& wallpaper = InfoFromReact::user::current_lobby_wallpaper;
+    if (!wallpaper.empty()) StartCoroutine(LoadWallpaper(wallpaper, wallpaper.find("http") != std::string::npos));
+}
+
+engine::Task ImageLoader::LoadWallpaper(std::string wallpaper, bool webAddress) {
+    if (webAddress) {
+        co_await LoadAndApplyTexture(wallpaper, imageUrl);
+    } else {
+        co_await LoadAddressableAndApplyTexture(wallpaper, imageUrl);
+    }
+    settled_ = std::move(wallpaper);
+}
+
 void ImageLoader::UpdateLobbyBG() {
-    StartCoroutine(LoadAndApplyTexture(InfoFromReact::user::current_lobby_wallpaper, imageUrl));
+    StartCoroutine(LoadWallpaper(InfoFromReact::user::current_lobby_wallpaper, true));
 }
 
 void ImageLoader::UpdateLobbyBG_Addressables(std::string addressableName) {
@@ -54,7 +73,7 @@ void ImageLoader::UpdateLobbyBG_Addressables(std::string addressableName) {
 }
 
 void ImageLoader::LoadAddressableWithDefaultFallback(std::string addressableKey) {
-    StartCoroutine(LoadAddressableAndApplyTexture(std::move(addressableKey), imageUrl));
+    StartCoroutine(LoadWallpaper(std::move(addressableKey), false));
 }
 
 engine::Task ImageLoader::LoadAndApplyTexture(std::string url, std::string fallbackUrl) {

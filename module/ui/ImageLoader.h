@@ -28,6 +28,7 @@ public:
     static void Describe(engine::TypeBuilder<ImageLoader>& t);
 
     void Start() override;
+    void OnEnable() override;
 
     void UpdateLobbyBG();
     void UpdateLobbyBG_Addressables(std::string addressableName);
@@ -41,6 +42,12 @@ public:
 
 private:
     void Apply(const engine::Texture2D& source);
+    // Loads the host's wallpaper (a web address or a catalogue key) and remembers it as settled.
+    engine::Task LoadWallpaper(std::string wallpaper, bool webAddress);
+    void StartWallpaperLoad();
 
     std::unique_ptr<engine::Texture2D> current_;
+    bool started_ = false;
+    // The wallpaper whose load last finished, one way or the other.
+    std::string settled_;
 };

@@ -25,6 +25,7 @@
 #include "module/scenes/SwitchingMode_Island.h"
 #include "module/voice/ChatModeController.h"
 #include "module/voice/DeafultModeController.h"
+#include "module/wardrobe/CharacterAccessoriesController.h"
 #include "module/wardrobe/CharacterOutfitController.h"
 #include "module/wardrobe/FiitingRoomController.h"
 
@@ -163,6 +164,8 @@ void RegisterToController::SetUpMainScene() {
 void RegisterToController::SetUpFittingRoom() {
     AnalyticMessage::JsonAnalyticsUtilityHelper::CreateMsgAndSend("navigation", "scene_loaded", "fitting_room");
     SetActive(BG, false);
+    // Pokes and rubs belong to the lobby; the fitting room's taps are the panel's.
+    SetEnabled(PTH, false);
 
     engine::Transform* root = transform();
     root->setPosition(kFittingRoomPosition);
@@ -173,6 +176,10 @@ void RegisterToController::SetUpFittingRoom() {
     if (FRC) {
         FRC->BEXOTarget = Child("BEXO_Holder");
         FRC->BG = Child("Background_FittingRoom");
+        // The companion comes from the template cache, so the scene cannot point at its attachment points.
+        if (auto* accessories = FRC->GetComponent<CharacterAccessoriesController>()) {
+            accessories->AssigningBody(root);
+        }
     }
     engine::GameObject* gameManager = world().Find("GameManager");
     IFR = gameManager ? gameManager->GetComponent<InfoFromReact>() : nullptr;

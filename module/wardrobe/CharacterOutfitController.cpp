@@ -109,6 +109,10 @@ engine::Task CharacterOutfitController::AttachItemToObject(std::string head, std
                                                            std::string itemCode) {
     Counter counter;
     counter.generation = attachGeneration_;
+    // The component's first attachment (the restore's) is shown and not saved. It is the first one begun,
+    // not the first one done: a tap that resets the slots and supersedes it is the user's choice, saved.
+    const bool initial = initialSpawn == 0 && !initialBegun_;
+    initialBegun_ = true;
     // In attachment order, as kSlots.
     const std::array<std::string, 10> keys = {head,     body,      leftarms, lefthand, rightarms,
                                               righthand, leftleg,  rightleg, tail,     back};
@@ -116,7 +120,10 @@ engine::Task CharacterOutfitController::AttachItemToObject(std::string head, std
         co_await LoadSlot(keys[i], this->*kSlots[i].position, kSlots[i].keyField, counter);
         // A reset since this attachment began (a newer outfit on its way) supersedes it: two overlapping
         // attachments would otherwise both land and dress the slots twice.
-        if (counter.generation != attachGeneration_) co_return;
+        if (counter.generation != attachGeneration_) {
+            if (initial) initialSpawn = 1;
+            co_return;
+        }
     }
 
     if (counter.partsToLoad == counter.partsLoaded) {
@@ -138,7 +145,7 @@ engine::Task CharacterOutfitController::AttachItemToObject(std::string head, std
         for (size_t i = 0; i < kSlots.size(); ++i) record.*kSlots[i].recordField = keys[i];
         record.id = itemCode.empty() ? "Default" : itemCode;
     }
-    if (initialSpawn != 0) {
+    if (!initial) {
         if (CCData) CCData->SaveCustomizationData();
     } else {
         initialSpawn = 1;

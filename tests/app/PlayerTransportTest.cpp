@@ -13,6 +13,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/log/Log.h"
+#include "engine/platform/Screen.h"
 
 namespace companion {
 namespace {
@@ -39,7 +40,8 @@ protected:
     PlayerTransport transport{[this](std::string o, std::string m, std::string t) {
                                   sent.push_back({std::move(o), std::move(m), std::move(t)});
                               },
-                              script};
+                              script, [this](const std::string& name) { screenshots.push_back(name); }};
+    std::vector<std::string> screenshots;
     double clock = 0;
 };
 
@@ -63,6 +65,14 @@ TEST_F(PlayerTransportTest, KeyLinesPressAndReleaseTheKeyOverTwoFrames) {
     Frame();
     EXPECT_FALSE(input.GetKey(engine::KeyCode::S));
     EXPECT_TRUE(script.Idle());
+}
+
+TEST_F(PlayerTransportTest, TypeLinesTypeTheirTextIntoTheFrame) {
+    transport.Push(R"({"type":"Great \"job\"\n"})");
+    transport.Push(R"({"type":5})");
+    Frame();
+    EXPECT_EQ(input.InputString(), "Great \"job\"\n");
+    EXPECT_TRUE(log->ContainsSubstring("Input line 2 ignored"));
 }
 
 TEST_F(PlayerTransportTest, TouchLinesPlayTapsAndDrags) {
@@ -92,6 +102,38 @@ TEST_F(PlayerTransportTest, TouchLinesPlayTapsAndDrags) {
     EXPECT_FLOAT_EQ(liftedAtX, 300);
 }
 
+TEST_F(PlayerTransportTest, MouseLinesUseTheMouseAloneAndNeedOne) {
+    transport.Push(R"({"mouse":"click","x":40,"y":60})");
+    transport.Push(R"({"mouse":"drag","button":1,"from":[0,0],"to":[20,0],"seconds":0.2})");
+    transport.Push(R"({"mouse":"scroll","y":2})");
+    Frame();
+    EXPECT_TRUE(input.GetMouseButtonDown(0));
+    EXPECT_EQ(input.MousePosition().ToVector2(), (engine::Vector2{40, 60}));
+    EXPECT_EQ(input.TouchCount(), 0);
+    Frame();
+    EXPECT_TRUE(input.GetMouseButtonUp(0));
+    bool rightHeld = false, scrolled = false;
+    for (int i = 0; i < 8; ++i) {
+        Frame();
+        EXPECT_EQ(input.TouchCount(), 0);
+        rightHeld = rightHeld || input.GetMouseButton(1);
+        scrolled = scrolled || input.MouseScrollDelta().y == 2;
+    }
+    EXPECT_TRUE(rightHeld);
+    EXPECT_TRUE(scrolled);
+    EXPECT_TRUE(log->Lines().empty());
+
+    // A phone has no mouse unless the host attaches one: the line is refused, saying so.
+    transport.SetMousePresent(false);
+    transport.Push(R"({"mouse":"click","x":40,"y":60})");
+    Frame();
+    Frame();
+    EXPECT_FALSE(input.GetMouseButton(0));
+    EXPECT_FALSE(input.GetMouseButtonUp(0));
+    ASSERT_EQ(log->CountLevel(engine::LogLevel::Error), 1u);
+    EXPECT_TRUE(log->ContainsSubstring("no mouse"));
+}
+
 TEST_F(PlayerTransportTest, WaitDelaysTheFollowingLinesByFrameTime) {
     transport.Push(R"({"object":"A","method":"M","text":"1"})");
     transport.Push(R"({"wait":0.5})");
@@ -116,6 +158,17 @@ TEST_F(PlayerTransportTest, FinishedOnlyOnceTheInputIsClosedAndEverythingApplied
     EXPECT_TRUE(transport.Finished(clock));
 }
 
+TEST_F(PlayerTransportTest, ScreenshotLinesNameAPlainFileInTheirTurnAfterWaits) {
+    transport.Push(R"({"screenshot":"lobby_1.png"})");
+    transport.Push(R"({"wait":0.25})");
+    transport.Push(R"({"screenshot":"fitting-room.png"})");
+    Frame();
+    EXPECT_EQ(screenshots, std::vector<std::string>{"lobby_1.png"});
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(screenshots, (std::vector<std::string>{"lobby_1.png", "fitting-room.png"}));
+    EXPECT_TRUE(log->Lines().empty());
+}
+
 TEST_F(PlayerTransportTest, AnInvalidLineGetsOneErrorAndChangesNothing) {
     const char* invalid[] = {
         "not json at all",
@@ -130,10 +183,20 @@ TEST_F(PlayerTransportTest, AnInvalidLineGetsOneErrorAndChangesNothing) {
         R"({"touch":"drag","from":[1,2],"to":[3],"seconds":1})",
         R"({"touch":"drag","from":[1,2],"to":[3,4],"seconds":0})",
         R"({"touch":"pinch","x":1,"y":2})",
+        R"({"mouse":"click","x":1})",
+        R"({"mouse":"click","button":3,"x":1,"y":2})",
+        R"({"mouse":"drag","from":[1,2],"to":[3,4]})",
+        R"({"mouse":"wiggle"})",
+        R"({"mouse":"click","x":1,"y":2,"touch":"tap"})",
         R"({"wait":-1})",
         R"({"wait":"soon"})",
         R"({"unknown":1})",
         R"({})",
+        R"({"screenshot":"../../home/user/.bashrc.png"})",
+        R"({"screenshot":"/tmp/lobby.png"})",
+        R"({"screenshot":"lobby.txt"})",
+        R"({"screenshot":".png"})",
+        R"({"screenshot":7})",
     };
     for (const char* line : invalid) {
         SCOPED_TRACE(line);
@@ -145,6 +208,7 @@ TEST_F(PlayerTransportTest, AnInvalidLineGetsOneErrorAndChangesNothing) {
     }
     for (int i = 0; i < 3; ++i) Frame();
     EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(screenshots.empty());
     EXPECT_TRUE(script.Idle());
     EXPECT_EQ(input.TouchCount(), 0);
     EXPECT_FALSE(input.AnyKey());
@@ -239,6 +303,39 @@ TEST_F(LineReaderTest, StopsPromptlyWhileTheInputStaysOpen) {
     reader.Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_FALSE(ended) << "stopping is not the end of the input";
+}
+
+TEST_F(PlayerTransportTest, OrientationLinesTurnTheDeviceAndTheScreenSizeFollows) {
+    engine::Screen::Reset();
+    engine::Screen::Autorotate().portraitUpsideDown = false;
+    using O = engine::ScreenOrientation;
+    const struct {
+        const char* line;
+        O shown;
+        int width, height;
+    } rows[] = {
+        {R"({"orientation":"landscape-left"})", O::LandscapeLeft, 1920, 1080},
+        {R"({"orientation":"landscape-right"})", O::LandscapeRight, 1920, 1080},
+        {R"({"orientation":"portrait-upside-down"})", O::LandscapeRight, 1920, 1080},  // not allowed
+        {R"({"orientation":"portrait"})", O::Portrait, 1080, 1920},
+        {R"({"orientation":"sideways"})", O::Portrait, 1080, 1920},
+    };
+    for (const auto& row : rows) {
+        transport.Push(row.line);
+        Frame();
+        EXPECT_EQ(engine::Screen::Orientation(), row.shown) << row.line;
+        EXPECT_EQ(engine::Screen::Width(), row.width) << row.line;
+        EXPECT_EQ(engine::Screen::Height(), row.height) << row.line;
+    }
+    EXPECT_TRUE(log->Contains("Input line 5 ignored: \"orientation\" must be portrait, landscape-left, "
+                              "landscape-right or portrait-upside-down"));
+
+    engine::Screen::SetOrientation(O::Portrait);  // a scene that fixes the screen
+    transport.Push(R"({"orientation":"landscape-left"})");
+    Frame();
+    EXPECT_EQ(engine::Screen::Orientation(), O::Portrait);
+    EXPECT_EQ(engine::Screen::Width(), 1080);
+    engine::Screen::Reset();
 }
 
 }  // namespace

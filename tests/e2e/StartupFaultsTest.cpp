@@ -1,6 +1,7 @@
 // The start-up chain against content served over HTTP from a loopback peer: cold and warm cache, and the
 // faults the start-up must survive or stop at.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -199,6 +200,50 @@ TEST_F(StartupOverHttp, BadOrInterruptedBundleStopsTheBootstrapAndLeavesNothingI
             }
         }
     }
+}
+
+TEST_F(StartupOverHttp, BundleThatStallsMidTransferIsReportedAfterTheStallSetting) {
+    const std::string original = ReadFile(kStaged / "storage" / ("." + kAndroid + "templates/BEXO_v4.json"));
+    std::atomic<bool> release{false};
+    testing_support::LoopbackHttpServer server([&](httplib::Server& s) {
+        ServeStorage(s, {{kAndroid + "templates/BEXO_v4.json", [&](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(original.size(), "application/json",
+                                     [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset == 0) return sink.write(original.data(), original.size() / 2);
+                                         // Holds the rest back, connection open, until the client gives up.
+                                         for (int i = 0; i < 3000 && !release && sink.is_writable(); ++i)
+                                             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                         return false;
+                                     });
+        }}});
+    });
+    engine::ScopedLogCapture log;
+    auto options = Options(server.BaseUrl());
+    options.settings.httpStallSeconds = 1;
+    companion::Companion c(options);
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 60000 && !log->ContainsSubstring("Download failed for "); ++i) RunFrames(c, 1);
+    release = true;
+    EXPECT_TRUE(log->ContainsSubstring("Download failed for "));
+    EXPECT_TRUE(log->ContainsSubstring("Transfer stalled: no data for 1 s"));
+    // The setting, not the 15 s default, ended the transfer.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(12));
+    EXPECT_EQ(c.world().sceneManager().GetSceneByName("LoadingScene"), nullptr);
+}
+
+TEST_F(StartupOverHttp, TemporariesOfAWriteCutShortAreSweptAtStart) {
+    const pid_t dead = ::fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0) ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    fs::create_directories(root / "data");
+    const fs::path stale = root / "data" / ("characterCustomization.json." + std::to_string(dead) + ".4.tmp");
+    const fs::path foreign = root / "data" / "keep.tmp";
+    std::ofstream(stale) << "{\"half";
+    std::ofstream(foreign) << "not ours";
+    companion::Companion c(Options("file://" + (kStaged / "storage").generic_string()));
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(foreign));
 }
 
 TEST_F(StartupOverHttp, TemplateThatFailsToLoadKeepsTheScenesFromLoading) {

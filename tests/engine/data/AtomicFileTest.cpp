@@ -115,6 +115,34 @@ TEST_F(AtomicFileTest, AKilledWriterLeavesTheOldOrTheNewFileNeverATornOne) {
         const std::string seen = ReadAll(file);
         EXPECT_TRUE(seen == a || seen == b) << "round " << round << ": " << seen.size() << " bytes";
     }
+    // What the killed writers left behind goes at the next start, and only that.
+    std::ofstream(folder / "notes.1.2.tmp.bak") << "kept";
+    std::ofstream(folder / ".1.2.tmp") << "kept";
+    AtomicFile::SweepStale(folder);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{".1.2.tmp", "costume.json", "notes.1.2.tmp.bak"}));
+    const std::string seen = ReadAll(file);
+    EXPECT_TRUE(seen == a || seen == b);
+}
+
+TEST_F(AtomicFileTest, SweepRemovesOnlyTemporariesOfWritersThatNoLongerRun) {
+    const pid_t dead = ::fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0) ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    const std::string deadName = "costume.json." + std::to_string(dead) + ".7.tmp";
+    const std::string liveName = "costume.json." + std::to_string(::getppid()) + ".7.tmp";  // still running
+    const std::string ownName = "costume.json." + std::to_string(::getpid()) + ".3.tmp";
+    for (const std::string& name : {deadName, liveName, ownName, std::string("costume.json"),
+                                    std::string("costume.json.tmp"), std::string("other.x.7.tmp")})
+        std::ofstream(folder / name) << "x";
+    fs::create_directory(folder / ("dir." + std::to_string(dead) + ".1.tmp"));
+
+    EXPECT_EQ(AtomicFile::SweepStale(folder), 2u);
+    std::vector<std::string> kept{"costume.json", "costume.json.tmp", liveName,
+                                  "dir." + std::to_string(dead) + ".1.tmp", "other.x.7.tmp"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(Entries(), kept);
+    EXPECT_EQ(AtomicFile::SweepStale(folder / "missing"), 0u);
 }
 
 }  // namespace

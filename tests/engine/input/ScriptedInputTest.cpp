@@ -56,11 +56,11 @@ TEST(ScriptedInput, DragMovesTheTouchByEachFramesShareAndLiftsItAfterArriving) {
     using P = TouchPhase;
     ExpectTouches(seen, {P::Began, P::Moved, P::Moved, P::Moved, P::Moved, P::Ended, std::nullopt},
                   {{0, 0}, {25, 12.5f}, {50, 25}, {75, 37.5f}, {100, 50}, {100, 50}});
-    for (size_t i = 0; i < 5; ++i) {
-        EXPECT_TRUE(seen[i].mouseHeld) << i;
-        EXPECT_EQ(seen[i].mouse, seen[i].position) << i;  // touch 0 is mirrored on the mouse
+    for (const Seen& frame : seen) {
+        // A touch is a touch only: the mouse neither moves nor presses.
+        EXPECT_FALSE(frame.mouseHeld);
+        EXPECT_EQ(frame.mouse, (Vector2{0, 0}));
     }
-    EXPECT_FALSE(seen[5].mouseHeld);
     EXPECT_TRUE(script.Idle());
 }
 
@@ -95,8 +95,7 @@ TEST(ScriptedInput, TapAndHoldLiftTheTouchAtTheRightFrame) {
         script.Hold({40, 60}, c.holdSeconds);
         const auto seen = Play(script, input, 0.1f, static_cast<int>(c.phases.size()));
         ExpectTouches(seen, c.phases, std::vector<Vector2>(c.phases.size(), Vector2{40, 60}));
-        EXPECT_TRUE(seen.front().mouseHeld);
-        EXPECT_FALSE(seen[c.phases.size() - 2].mouseHeld);
+        for (const Seen& frame : seen) EXPECT_FALSE(frame.mouseHeld);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/MisbehavingPeer.h"
 #include "support/RawCaptureServer.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -709,6 +710,53 @@ TEST_F(CostumeServiceClient, UnfinishedResponseLeavesFramesRunningAndEndsWithIts
     EXPECT_TRUE(log->Lines().empty());
     EXPECT_FALSE(Client::tata.has_value());
     EXPECT_FALSE(CharacterCostumeData::isLoaded);
+}
+
+TEST_F(CostumeServiceClient, ReplyOverTheCapIsCutOffWhileItStreamsAndFramesGoOn) {
+    for (const bool announced : {false, true}) {
+        SCOPED_TRACE(announced ? "1 GiB announced" : "chunked without end");
+        log->Clear();
+        testing_support::MisbehavingPeer peer(testing_support::MisbehavingPeer::Mode::Endless, announced);
+        PointAt(peer.BaseUrl());
+        engine::World fresh;  // a client of its own: no connection left from the previous case
+        auto* caller = fresh.CreateGameObject("Caller")->AddComponent<ShopRequestOwner>();
+        auto* counter = fresh.CreateGameObject("Ticker")->AddComponent<ShopFrameCounter>();
+        const Coroutine request = Client::GettingEquippedDataFromURL(*caller, client);
+        int frames = 0;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (request.Running() && std::chrono::steady_clock::now() < deadline) {
+            fresh.Step(kFrame);
+            ++frames;
+        }
+        ASSERT_FALSE(request.Running());
+        EXPECT_EQ(counter->updates, frames);
+        EXPECT_TRUE(log->Contains("GET Error: Response exceeds the limit of 1048576 bytes"));
+        // Stopped reading near the cap: what the peer got into its socket buffers is all that left it.
+        EXPECT_LT(peer.BodyBytesSent(), 16u * 1024 * 1024);
+        EXPECT_FALSE(Client::tata.has_value());
+    }
+}
+
+TEST_F(CostumeServiceClient, PeerThatNeverAnswersIsReportedAfterTheStallSetting) {
+    testing_support::MisbehavingPeer peer(testing_support::MisbehavingPeer::Mode::Silent);
+    PointAt(peer.BaseUrl());
+    engine::Settings settings = engine::Settings::Current();
+    settings.httpStallSeconds = 1;
+    engine::Settings::SetCurrent(settings);
+    engine::World fresh;  // its client takes the stall time from the settings when it is made
+    auto* caller = fresh.CreateGameObject("Caller")->AddComponent<ShopRequestOwner>();
+    const Coroutine get = Client::GettingEquippedDataFromURL(*caller, client);
+    const Coroutine post = Client::UpdatingEquipmentToURL(*caller, 1, 8, 1, 1);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while ((get.Running() || post.Running()) && std::chrono::steady_clock::now() < deadline) {
+        fresh.Step(kFrame);
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_FALSE(get.Running());
+    ASSERT_FALSE(post.Running());
+    EXPECT_EQ(peer.Requests(), 2);
+    EXPECT_EQ(CountStartingWith("GET Error: Transfer stalled: no data for 1 s"), 1u);
+    EXPECT_EQ(CountStartingWith("Error: Transfer stalled: no data for 1 s"), 1u);
 }
 
 // ---------------------------------------------------------------------------------------------------------

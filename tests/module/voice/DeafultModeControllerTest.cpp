@@ -33,14 +33,15 @@ protected:
         log->Clear();
     }
 
-    // One tap on the companion; answers the body's state right after it, then puts the body back to idle
-    // so that the next reaction shows as a new state.
-    std::string TapCompanion() {
+    // One tap on the companion; answers the body's state right after it, then (unless told to leave it)
+    // puts the body back to idle so that the next reaction shows as a new state. Leaving the angry
+    // reaction that way ends it, as any road out of it does.
+    std::string TapCompanion(bool thenIdle = true) {
         ScriptedInput script;
         script.Tap(CompanionOnScreen());
         Play(script, 1);
         const std::string state = animator->GetCurrentAnimatorStateInfo(0).name;
-        animator->Play("Idle");
+        if (thenIdle) animator->Play("Idle");
         return state;
     }
     static bool IsPokeReaction(const std::string& state) { return state == "Annoyed1" || state == "Annoyed3"; }
@@ -56,14 +57,14 @@ TEST_F(DeafultModeControllerTest, FiveTapsOnTheCompanionArePokesAndTheSixthMakes
         EXPECT_EQ(lobby->PokeAmount, poke);
         EXPECT_FALSE(lobby->_isEmoting);
     }
-    EXPECT_EQ(TapCompanion(), "Angry");
+    EXPECT_EQ(TapCompanion(false), "Angry");
     EXPECT_TRUE(lobby->_isEmoting);
     EXPECT_EQ(log->Count("[PlayerTouchHandler] Poke detected!"), 6u);
     EXPECT_EQ(log->Count("Hit object: BEXO_v4(Clone) (Tag: Player) at (0.00, 1.00, -0.50)"), 6u);
     EXPECT_EQ(log->Count("HandlePoke called with position: (540.00, 960.00)"), 6u);
 
     // Anger goes on until the angry reaction calls back at its end.
-    EXPECT_EQ(TapCompanion(), "Angry");
+    EXPECT_EQ(TapCompanion(false), "Angry");
     EXPECT_EQ(lobby->PokeAmount, 7);
     ScriptedInput tap;
     tap.Tap(CompanionOnScreen());

@@ -1,0 +1,3 @@
+#include "module/wardrobe/UserCurrentData.h"
+
+ENGINE_REGISTER_COMPONENT(UserCurrentData)

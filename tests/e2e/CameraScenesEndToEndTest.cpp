@@ -1,0 +1,213 @@
+// The built-in camera scenes of the embedded content with the shipped room: the shadow distances of the
+// switches and steps, the orientation lines and interfaces, and the front camera picture's size.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "app/Companion.h"
+#include "engine/ar/LiveCameraTexture.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/log/Log.h"
+#include "engine/platform/QualitySettings.h"
+#include "engine/platform/Screen.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "module/interaction/FrontCameraAccess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::GameObject;
+using engine::ScreenOrientation;
+
+class CameraScenes : public ::testing::Test {
+protected:
+    void Start(const char* scene) {
+        engine::Screen::Reset();
+        root = fs::temp_directory_path() / ("companion-camscenes-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        companion::CompanionOptions o;
+        o.realTime = false;
+        o.platform = engine::RuntimePlatform::LinuxEditor;
+        o.settings.dataFolder = root / "data";
+        o.settings.cacheFolder = root / "cache";
+        o.settings.embeddedContentFolder = fs::path(COMPANION_BINARY_DIR) / "content";
+        o.settings.contentStorageBase.clear();
+        o.arRoom = (fs::path(COMPANION_BINARY_DIR) / "content" / "app" / "ar" / "room.json").string();
+        o.firstScene = scene;
+        c = std::make_unique<companion::Companion>(std::move(o));
+        Frames(2);
+    }
+    void TearDown() override {
+        c.reset();
+        fs::remove_all(root);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) c->Tick();
+    }
+    std::string ActiveScene() {
+        engine::Scene* s = c->world().sceneManager().GetActiveScene();
+        return s ? s->name() : std::string();
+    }
+    GameObject* Get(const std::string& path) {
+        GameObject* go = c->world().Find(path);
+        EXPECT_NE(go, nullptr) << path;
+        return go;
+    }
+    void Press(const std::string& path) {
+        GameObject* go = Get(path);
+        ASSERT_NE(go, nullptr);
+        ASSERT_TRUE(go->GetComponent<engine::Button>()->Press()) << path;
+    }
+    size_t Count(const std::string& line) {
+        size_t n = 0;
+        for (const auto& t : log->Texts()) n += t == line;
+        return n;
+    }
+
+    engine::ScopedLogCapture log;
+    fs::path root;
+    std::unique_ptr<companion::Companion> c;
+};
+
+TEST_F(CameraScenes, ShadowDistancesFollowTheSwitchesAndTheSteps) {
+    Start("Scenes/NoN_ARScene");
+    ASSERT_EQ(ActiveScene(), "NoN_ARScene");
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        float distance;       // quality and pipeline alike
+        const char* text;     // the shadow text of the scene shown, when it has one
+        const char* scene;
+    };
+    auto send = [this](const char* method, int range) {
+        Get("SceneSwitcher")->SendMessage(method, range);
+    };
+    const std::vector<Step> steps = {
+        {"to AR", [&] { Press("Canvas/PortraitUI/ARButton"); }, 1, "", "ARScene"},
+        {"up 3", [&] { send("UpShadowDistance", 3); }, 4, "4", "ARScene"},
+        {"down 1", [&] { send("DownShadowDistance", 1); }, 3, "3", "ARScene"},
+        {"to non-AR", [&] { Press("Canvas/NonARButton"); }, 7, "", "NoN_ARScene"},
+        {"up button", [&] { Press("Canvas/ShadowUp"); }, 8, "8", "NoN_ARScene"},
+        {"down button", [&] { Press("Canvas/ShadowDown"); }, 7, "7", "NoN_ARScene"},
+        {"down 10", [&] { send("DownShadowDistance", 10); }, -3, "-3", "NoN_ARScene"},
+        {"up 10", [&] { send("UpShadowDistance", 10); }, 7, "7", "NoN_ARScene"},
+        {"to front camera", [&] { Press("Canvas/PortraitUI/CameraButton"); }, 7, "", "FrontCamera"},
+        {"back to AR", [&] { Press("Canvas/ARButton"); }, 1, "", "ARScene"},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        Frames(2);
+        EXPECT_EQ(engine::QualitySettings::ShadowDistance(), step.distance) << step.what;
+        EXPECT_EQ(engine::QualitySettings::RenderPipeline().shadowDistance, step.distance) << step.what;
+        EXPECT_EQ(ActiveScene(), step.scene) << step.what;
+        if (*step.text) {
+            EXPECT_EQ(Get("Canvas/ShadowText")->GetComponent<engine::Text>()->text, step.text) << step.what;
+        }
+    }
+}
+
+TEST_F(CameraScenes, TheARSessionStopsBeforeTheSceneLeaves) {
+    Start("Scenes/ARScene");
+    GameObject* session = Get("AR Session");
+    ASSERT_TRUE(session->activeSelf());
+    Press("Canvas/NonARButton");
+    EXPECT_FALSE(session->activeSelf());
+}
+
+TEST_F(CameraScenes, OrientationLinesSwapTheInterfacesOnlyWhereRotationIsAllowed) {
+    Start("Scenes/NoN_ARScene");
+    const char* portrait = "Device is in portrait mode.";
+    const char* landscape = "Device is in landscape mode.";
+    struct Row {
+        std::optional<ScreenOrientation> turn;
+        size_t portraitLines, landscapeLines;
+        bool landscapeShown;
+        int width, height;
+    };
+    const Row rows[] = {
+        {std::nullopt, 1, 0, false, 1080, 1920},  // the first frame applies one of the two
+        {ScreenOrientation::LandscapeLeft, 1, 1, true, 1920, 1080},
+        {ScreenOrientation::LandscapeRight, 1, 2, true, 1920, 1080},
+        {ScreenOrientation::PortraitUpsideDown, 1, 2, true, 1920, 1080},  // not allowed: nothing changes
+        {ScreenOrientation::Portrait, 2, 2, false, 1080, 1920},
+    };
+    int i = 0;
+    for (const Row& row : rows) {
+        if (row.turn) engine::Screen::TurnDevice(*row.turn);
+        Frames(2);
+        EXPECT_EQ(Count(portrait), row.portraitLines) << i;
+        EXPECT_EQ(Count(landscape), row.landscapeLines) << i;
+        engine::Transform* canvas = Get("Canvas")->transform();
+        EXPECT_EQ(canvas->Find("LandscapeUI")->gameObject()->activeSelf(), row.landscapeShown) << i;
+        EXPECT_NE(canvas->Find("PortraitUI")->gameObject()->activeSelf(), row.landscapeShown) << i;
+        EXPECT_EQ(engine::Screen::Width(), row.width) << i;
+        EXPECT_EQ(engine::Screen::Height(), row.height) << i;
+        ++i;
+    }
+
+    // The front camera scene fixes the screen to portrait: turning changes neither the screen nor the log.
+    Press("Canvas/PortraitUI/CameraButton");
+    Frames(3);
+    ASSERT_EQ(ActiveScene(), "FrontCamera");
+    const size_t lines = log->Texts().size();
+    engine::Screen::TurnDevice(ScreenOrientation::LandscapeLeft);
+    Frames(3);
+    EXPECT_EQ(engine::Screen::Orientation(), ScreenOrientation::Portrait);
+    EXPECT_EQ(engine::Screen::Width(), 1080);
+    EXPECT_EQ(Count(landscape), 2u);
+    EXPECT_EQ(Count(portrait), 2u);
+    EXPECT_EQ(log->Texts().size(), lines);
+}
+
+TEST_F(CameraScenes, TheFrontCameraPictureKeepsItsAspect) {
+    Start("Scenes/FrontCamera");
+    GameObject* image = Get("Canvas/CameraImage");
+    auto* rect = image->GetComponent<engine::RectTransform>();
+    auto* access = image->GetComponent<FrontCameraAccess>();
+    ASSERT_NE(access->webCamTexture, nullptr);
+    EXPECT_EQ(access->webCamTexture->deviceName(), "Front Camera");
+    EXPECT_EQ(access->webCamTexture->requestedWidth(), 1080);
+    EXPECT_EQ(access->webCamTexture->requestedHeight(), 1920);
+    EXPECT_EQ(image->GetComponent<engine::RawImage>()->texture.get(), access->webCamTexture->texture());
+    EXPECT_EQ(rect->sizeDelta, (engine::Vector2{1080, 500}));  // no real frame yet (the room's first is at 0.2 s)
+
+    Frames(30);
+    ASSERT_EQ(access->webCamTexture->width(), 1280);
+    rect->sizeDelta = {1080, 500};
+    Frames(1);  // real frames: the width follows the picture's aspect at the image's height
+    EXPECT_NEAR(rect->sizeDelta.x, 500.0f * 1280 / 720, 0.01);
+    EXPECT_EQ(rect->sizeDelta.y, 500);
+    struct Row {
+        int screenWidth, screenHeight;
+        float width, height;
+    };
+    const Row rows[] = {
+        {1080, 1920, 1920.0f / 720 * 1280, 1920},  // wider than the screen: the screen's height
+        {1920, 1080, 1920, 1920.0f / 1280 * 720},  // as wide as the screen: the screen's width
+        {2400, 1080, 2400, 2400.0f / 1280 * 720},
+    };
+    for (const Row& row : rows) {
+        engine::Screen::SetSize(row.screenWidth, row.screenHeight);
+        access->AdjustAspectRatio();
+        EXPECT_NEAR(rect->sizeDelta.x, row.width, 0.01) << row.screenWidth;
+        EXPECT_NEAR(rect->sizeDelta.y, row.height, 0.01) << row.screenWidth;
+    }
+
+    access->SetIOSScale();
+    EXPECT_EQ(image->transform()->localScale().x, -1);
+    image->SetActive(false);
+    EXPECT_EQ(access->webCamTexture, nullptr);
+    EXPECT_EQ(image->GetComponent<engine::RawImage>()->texture.get(), nullptr);
+}
+
+}  // namespace
