@@ -63,6 +63,14 @@ void RegisterBuiltInScenes(engine::World& world, const fs::path& assetFolder,
 }  // namespace
 
 Companion::Companion(CompanionOptions options) : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
+    std::unique_ptr<engine::Clock> clock;
+    if (options_.realTime) {
+        clock = std::make_unique<engine::SteadyClock>();
+    } else {
+        clock = std::make_unique<engine::ManualClock>(options_.fixedDelta);
+    }
+    // The world is the context of everything below: this companion's settings, platform and layers are its.
+    impl_->world = std::make_unique<engine::World>(std::move(clock));
     engine::Settings::SetCurrent(options_.settings);
     // The user layers the content and the camera culling masks use.
     engine::Layers::Define(8, "Background");
@@ -76,17 +84,10 @@ Companion::Companion(CompanionOptions options) : options_(std::move(options)), i
     engine::Application::SetPlatform(options_.platform);
     engine::Application::SetPersistentDataPath(s.dataFolder.string());
     engine::Application::SetStreamingAssetsPath(s.ReadOnlyAssetFolder().string());
-    engine::HostBridge::SetClassName(s.hostBridgeClass);
-
-    std::unique_ptr<engine::Clock> clock;
-    if (options_.realTime) {
-        clock = std::make_unique<engine::SteadyClock>();
-    } else {
-        clock = std::make_unique<engine::ManualClock>(options_.fixedDelta);
-    }
-    impl_->world = std::make_unique<engine::World>(std::move(clock));
+    engine::HostBridge::SetClassName(impl_->world.get(), s.hostBridgeClass);
     // A phone has no mouse: the components' mouse paths stay quiet there unless the host attaches one.
-    impl_->world->input().SetMousePresent(options_.mouse.value_or(!engine::Application::IsMobilePlatform()));
+    impl_->world->Service<engine::Input>().SetMousePresent(
+        options_.mouse.value_or(!engine::Application::IsMobilePlatform()));
     auto& content = impl_->world->Service<engine::ContentCatalogue>();
     content.SetCacheFolder(s.cacheFolder);
     content.RegisterLoader("material", engine::LoadMaterialAsset);
@@ -118,8 +119,6 @@ Companion::Companion(CompanionOptions options) : options_(std::move(options)), i
 
 Companion::~Companion() {
     impl_->world.reset();
-    if (impl_->logSink) engine::Log::RemoveSink(impl_->logSink);
-    engine::HostBridge::SetEventCallback(nullptr);
 }
 
 void Companion::Send(std::string object, std::string method, std::string text) {
@@ -127,18 +126,20 @@ void Companion::Send(std::string object, std::string method, std::string text) {
 }
 
 void Companion::SetEventCallback(std::function<void(std::string_view)> callback) {
-    engine::HostBridge::SetEventCallback(std::move(callback));
+    engine::HostBridge::SetEventCallback(impl_->world.get(), std::move(callback));
 }
 
 void Companion::SetLogCallback(std::function<void(engine::LogLevel, std::string_view)> callback) {
+    // The world's own router: two companions in one process each get their own lines.
+    auto& router = impl_->world->log();
     if (impl_->logSink) {
-        engine::Log::RemoveSink(impl_->logSink);
+        router.RemoveSink(impl_->logSink);
         impl_->logSink.reset();
     }
     if (!callback) return;
     impl_->logSink = std::make_shared<engine::CallbackLogSink>(
         [cb = std::move(callback)](const engine::LogLine& line) { cb(line.level, line.text); });
-    engine::Log::AddSink(impl_->logSink);
+    router.AddSink(impl_->logSink);
 }
 
 void Companion::Tick() { impl_->world->Tick(); }

@@ -64,13 +64,14 @@ void BM_FrameWith100PendingRequests(benchmark::State& state) {
             world.Step(kFrame);
             std::this_thread::sleep_for(2ms);
         }
-        if (world.http().ActiveCount() != kPending)
+        if (world.Service<engine::HttpClient>().ActiveCount() != kPending)
             state.SkipWithError("a request ended before the measurement");
         state.counters["held_by_peer"] = arrived.load();
 
         for (auto _ : state) world.Step(kFrame);
 
-        state.counters["pending_at_end"] = static_cast<double>(world.http().ActiveCount());
+        state.counters["pending_at_end"] =
+            static_cast<double>(world.Service<engine::HttpClient>().ActiveCount());
     }  // the world goes, and with it the tasks and their requests
     engine::Settings::SetCurrent(saved);
 }

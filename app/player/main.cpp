@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
                 engine::Log::Error("Screenshot " + fileName + " not written: " + error);
             }
         });
-    transport.SetMousePresent(world.input().MousePresent());
+    transport.SetMousePresent(world.Service<engine::Input>().MousePresent());
     if (!scriptFile.empty() && !QueueScriptFile(scriptFile, transport)) return 1;
     // At the end of standard input the run ends, unless a person is typing at a terminal.
     const bool endWithInput = !::isatty(STDIN_FILENO);
@@ -163,11 +163,11 @@ int main(int argc, char** argv) {
         // The scripted input needs this frame's delta before the frame reads its input; in real time the
         // last frame's is the best guess.
         const double delta = fast || frame == 0 ? fixedDelta : world.time().unscaledDeltaTime;
-        script.Advance(world.input(), static_cast<float>(delta));
+        script.Advance(world.Service<engine::Input>(), static_cast<float>(delta));
         core.Tick();
         ++frame;
         if (window) {
-            if (!window->Pump(world.input())) break;
+            if (!window->Pump(world.Service<engine::Input>())) break;
             world.Service<engine::SceneRenderer>().Present(window->drawableWidth(), window->drawableHeight());
             window->Swap();
         }

@@ -295,7 +295,7 @@ struct ContentCatalogue::Impl final : AssetSource {
         request.url = url;
         request.allowedSchemes = AllowedSchemes();
         request.maxResponseBytes = data::JsonLimits{}.maxBytes;
-        return world.http().Send(std::move(request));
+        return world.Service<engine::HttpClient>().Send(std::move(request));
     }
 
     std::shared_ptr<const LoadedCatalogue> FindCatalogue(std::string_view id) const {
@@ -420,7 +420,7 @@ struct ContentCatalogue::Impl final : AssetSource {
                 // One byte more than declared is already a failure; zero would mean "no cap".
                 request.maxResponseBytes = std::max<std::uint64_t>(b.bundle.size, 1);
                 request.downloadPath = fetch->temp.string();
-                fetch->http = world.http().Send(std::move(request));
+                fetch->http = world.Service<engine::HttpClient>().Send(std::move(request));
                 fetches.emplace(fetch->sha256, fetch);
             }
             wait.fetches.push_back(std::move(fetch));

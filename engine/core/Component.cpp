@@ -59,7 +59,7 @@ void Component::FixedUpdate() {
 
 Coroutine Component::StartCoroutine(Task task) {
     if (!gameObject_ || destroying_) return {};
-    return world().tasks().Start(*this, std::move(task));
+    return world().tasks().Start(this, std::move(task));
 }
 
 Coroutine Component::StartCoroutine(std::string_view methodName) {
@@ -76,23 +76,23 @@ void Component::StopCoroutine(const Coroutine& coroutine) {
     if (gameObject_) world().tasks().Stop(coroutine);
 }
 void Component::StopAllCoroutines() {
-    if (gameObject_) world().tasks().StopAll(*this);
+    if (gameObject_) world().tasks().StopAll(this);
 }
 
 void Component::Invoke(std::string_view methodName, float delay) {
-    if (gameObject_ && !destroying_) world().tasks().Invoke(*this, methodName, delay);
+    if (gameObject_ && !destroying_) world().tasks().Invoke(this, methodName, delay);
 }
 void Component::InvokeRepeating(std::string_view methodName, float delay, float repeatRate) {
-    if (gameObject_ && !destroying_) world().tasks().Invoke(*this, methodName, delay, repeatRate);
+    if (gameObject_ && !destroying_) world().tasks().Invoke(this, methodName, delay, repeatRate);
 }
 void Component::CancelInvoke() {
-    if (gameObject_) world().tasks().CancelInvoke(*this);
+    if (gameObject_) world().tasks().CancelInvoke(this);
 }
 void Component::CancelInvoke(std::string_view methodName) {
-    if (gameObject_) world().tasks().CancelInvoke(*this, methodName);
+    if (gameObject_) world().tasks().CancelInvoke(this, methodName);
 }
 bool Component::IsInvoking(std::string_view methodName) const {
-    return gameObject_ && world().tasks().IsInvoking(*this, methodName);
+    return gameObject_ && world().tasks().IsInvoking(this, methodName);
 }
 
 void Component::SendMessage(std::string_view methodName, const MessageArg& arg) const {

@@ -2,20 +2,26 @@
 
 #include <array>
 
+#include "engine/core/World.h"
+
 namespace engine {
 
 namespace {
+struct LayerNames {
+    std::array<std::string, Layers::kCount> names;
+    LayerNames() {
+        names[0] = "Default";
+        names[1] = "TransparentFX";
+        names[2] = "Ignore Raycast";
+        names[4] = "Water";
+        names[5] = "UI";
+    }
+};
+
 std::array<std::string, Layers::kCount>& Names() {
-    static std::array<std::string, Layers::kCount> names = [] {
-        std::array<std::string, Layers::kCount> n;
-        n[0] = "Default";
-        n[1] = "TransparentFX";
-        n[2] = "Ignore Raycast";
-        n[4] = "Water";
-        n[5] = "UI";
-        return n;
-    }();
-    return names;
+    if (World* world = World::Current()) return world->Service<LayerNames>().names;
+    static LayerNames detached;  // outside any world
+    return detached.names;
 }
 }  // namespace
 

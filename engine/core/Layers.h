@@ -1,5 +1,6 @@
 #pragma once
-// Layer names and masks. The first layers carry the usual built-in names; content may name more.
+// Layer names and masks, the current world's. The first layers carry the usual built-in names; the app
+// names more.
 #include <cstdint>
 #include <initializer_list>
 #include <string>

@@ -1,55 +1,78 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_set>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
-#include "engine/input/Input.h"
-#include "engine/data/Settings.h"
 #include "engine/log/Log.h"
-#include "engine/net/HttpClient.h"
 
 namespace engine {
 
 namespace {
-World* g_current = nullptr;
+thread_local World* t_current = nullptr;
+thread_local std::vector<World*> t_alive;  // this thread's worlds in the order made
 constexpr int kMaxFixedStepsPerFrame = 8;
 }  // namespace
 
+namespace detail {
+std::size_t NextServiceId() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
+}  // namespace detail
+
 World::World(std::unique_ptr<Clock> clock)
-    : clock_(std::move(clock)), scenes_(std::make_unique<SceneManager>(*this)), input_(std::make_unique<Input>()) {
+    : clock_(std::move(clock)), scenes_(std::make_unique<SceneManager>(*this)) {
     tasks_.SetClock(&frameClock_);
-    previousCurrent_ = g_current;
+    // Owners are components: theirs run while their object is active.
+    tasks_.SetOwnerCheck([](const void* owner) {
+        const GameObject* go = static_cast<const Component*>(owner)->gameObject();
+        return go && go->activeInHierarchy();
+    });
+    tasks_.SetInvokeCall([](void* owner, const std::string& method) {
+        auto* c = static_cast<Component*>(owner);
+        if (const MethodDesc* m = c->GetType().FindMethod(method)) {
+            m->call(*c, {});
+        } else {
+            Log::Warning("Trying to Invoke method: " + c->GetType().name + "." + method +
+                         " couldn't be called.");
+        }
+    });
+    t_alive.push_back(this);
     MakeCurrent();
 }
 
 World::~World() {
-    // Objects first (their OnDestroy may still use services), then services, then the rest.
+    World* outer = t_current;
+    MakeCurrent();  // OnDestroy and service destructors reach this world through the facades
+    // Objects first (their OnDestroy may still use services), then services (last made first), then the rest.
     for (auto& o : objects_) {
         if (o && !o->transform()->parent()) DestroyObjectNow(o.get());
     }
     objects_.clear();
-    services_.clear();
-    if (&Input::Current() == input_.get()) Input::SetCurrent(nullptr);
-    if (g_current == this) g_current = previousCurrent_;
+    while (!services_.empty()) {
+        services_.back().reset();
+        services_.pop_back();
+    }
+    std::fill(serviceSlots_.begin(), serviceSlots_.end(), nullptr);
+    std::erase(t_alive, this);
+    World* restore = outer != this ? outer : (t_alive.empty() ? nullptr : t_alive.back());
+    t_current = restore;
+    Log::SetThreadRouter(restore ? &restore->log_ : nullptr);
 }
 
-World* World::Current() { return g_current; }
+World* World::Current() {
+    return t_current;
+}
 
 void World::MakeCurrent() {
-    g_current = this;
-    Input::SetCurrent(input_.get());
+    t_current = this;
+    Log::SetThreadRouter(&log_);
 }
-
-HttpClient& World::http() {
-    if (!http_) http_ = std::make_unique<HttpClient>(Settings::Current().httpStallSeconds);
-    return *http_;
-}
-
-Input& World::input() { return *input_; }
 
 // ---------------------------------------------------------------------------------------------------------
 // Frame
@@ -66,7 +89,7 @@ void World::StepSeconds(double seconds, double deltaSeconds) {
 }
 
 void World::Step(double delta) {
-    World* previous = g_current;
+    World* previous = t_current;
     MakeCurrent();
     ticking_ = true;
 
@@ -80,8 +103,7 @@ void World::Step(double delta) {
     frameClock_.time = time_.time;
     frameClock_.realtime = time_.realtimeSinceStartup;
 
-    input_->BeginFrame(time_.deltaTime);
-    if (http_) http_->Poll();
+    RunHooks(FramePhase::Sources);
     RunHooks(FramePhase::FrameStart);
     DeliverHostMessages();
     RunFixedSteps();
@@ -170,25 +192,35 @@ void World::UnregisterComponent(Component* c) {
 
 int World::AddHook(FramePhase phase, std::function<void()> fn) {
     int id = nextHookId_++;
-    hooks_.push_back(Hook{id, phase, std::move(fn)});
+    hooks_.push_back(std::make_unique<Hook>(Hook{id, phase, std::move(fn)}));
     return id;
 }
 
 void World::RemoveHook(int id) {
     for (auto& h : hooks_) {
-        if (h.id == id) h.fn = nullptr;
+        if (h->id == id) {
+            h->removed = true;  // erased after the pass: the hook may be the one running
+            hooksDirty_ = true;
+        }
     }
+    if (runningHooks_ == 0) EraseRemovedHooks();
+}
+
+void World::EraseRemovedHooks() {
+    if (!hooksDirty_) return;
+    hooksDirty_ = false;
+    std::erase_if(hooks_, [](const auto& h) { return h->removed; });
 }
 
 void World::RunHooks(FramePhase phase) {
-    const size_t count = hooks_.size();
+    ++runningHooks_;
+    const size_t count = hooks_.size();  // hooks added during the pass run from the next one
     for (size_t i = 0; i < count; ++i) {
-        if (hooks_[i].phase == phase && hooks_[i].fn) {
-            auto fn = hooks_[i].fn;  // a hook may add hooks
-            fn();
-        }
+        Hook& h = *hooks_[i];
+        if (h.phase == phase && !h.removed) h.fn();
     }
-    std::erase_if(hooks_, [](const Hook& h) { return !h.fn; });
+    --runningHooks_;
+    if (runningHooks_ == 0) EraseRemovedHooks();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -403,8 +435,8 @@ void World::DestroyComponentNow(Component* c) {
     }
     c->destroying_ = true;
     if (c->awoken_) c->OnDestroy();
-    tasks_.StopAll(*c);
-    tasks_.CancelInvoke(*c);
+    tasks_.StopAll(c);
+    tasks_.CancelInvoke(c);
     UnregisterComponent(c);
     c->MarkDead();
     auto& comps = go->components_;
@@ -426,8 +458,8 @@ void World::DestroyObjectNow(GameObject* go) {
         Component* c = go->components_[i].get();
         c->destroying_ = true;
         if (c->awoken_) c->OnDestroy();
-        tasks_.StopAll(*c);
-        tasks_.CancelInvoke(*c);
+        tasks_.StopAll(c);
+        tasks_.CancelInvoke(c);
         UnregisterComponent(c);
         c->MarkDead();
     }

@@ -1,24 +1,35 @@
 #pragma once
-// The frame loop and the owner of every object. One frame (Tick):
-//   input and network polls → queued host messages → fixed steps → Starts → Updates → scene loads asked
-//   for in earlier frames → frame tasks (next-frame waits, then timed waits and due invokes) → tweens and
-//   other after-task hooks → LateUpdates → end-of-frame waits → deferred destroys → scene unloads.
+// The frame loop, the owner of every object and the context of everything else. One frame (Tick):
+//   source hooks (input, HTTP polls, socket events) → frame-start hooks → queued host messages →
+//   fixed steps → Starts → Updates → scene loads asked for in earlier frames → frame tasks (next-frame
+//   waits, then timed waits and due invokes) → after-task hooks (tweens) → LateUpdates → end-of-frame
+//   waits and hooks → deferred destroys → scene unloads.
 // Everything runs on the thread that calls Tick; the only thread-safe entry is PostHostMessage.
-// The world that was created last (and is alive), or that is ticking, is World::Current(); the static
-// finds and Time read it.
+//
+// Context: what would otherwise be process-wide (settings, application, screen, device information,
+// quality settings, host bridge, input, HTTP, log routing, layers, shaders, the random source) is a
+// service of the world, made on first use by Service<T>(). The static facades components call
+// (Input, Screen, Application, Log, ...) forward to World::Current(): on each thread, the world that is
+// ticking, else the one created last there and still alive. Two worlds never share state.
+//
+// Joining the frame: a service that must run each frame registers a hook in its constructor, e.g.
+//   explicit MySource(World& world) { hook_ = world.AddHook(FramePhase::Sources, [this] { Poll(); }); }
+// and removes it in its destructor. Hooks of one phase run in the order they were added.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <typeindex>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/core/Clock.h"
 #include "engine/core/Math.h"
+#include "engine/core/Object.h"
 #include "engine/core/Time.h"
+#include "engine/log/Log.h"
 #include "engine/tasks/TaskScheduler.h"
 
 namespace engine {
@@ -26,16 +37,24 @@ namespace engine {
 class Component;
 class ComponentType;
 class GameObject;
-class HttpClient;
-class Input;
 class Scene;
 class SceneManager;
 class Transform;
 namespace detail {
 struct ObjectBuilder;
+std::size_t NextServiceId();
+// A small dense id per service type, so that finding a world's service is one array index.
+template <class T>
+std::size_t ServiceId() {
+    static const std::size_t id = NextServiceId();
+    return id;
 }
+}  // namespace detail
 
-enum class FramePhase { FrameStart, AfterTasks, EndOfFrame };
+// Where a hook joins the frame. Sources bring the outside world in (input devices, HTTP polls, socket
+// event queues, AR sessions); FrameStart hooks consume what the sources brought (pointer events, the UI
+// event system, content operations) before host messages, Starts and Updates.
+enum class FramePhase { Sources, FrameStart, AfterTasks, EndOfFrame };
 
 class World {
 public:
@@ -89,26 +108,33 @@ public:
     void PostHostMessage(std::string object, std::string method, std::string text);
     static constexpr size_t kHostQueueLimit = 256;
 
-    // Hooks into the frame; returns an id for RemoveHook.
+    // Hooks into the frame; returns an id for RemoveHook. A hook may add or remove hooks, itself included.
     int AddHook(FramePhase phase, std::function<void()> fn);
     void RemoveHook(int id);
 
-    // Process-lifetime services keyed by type, created on first use with World& (tweens, physics, ...).
+    // The world's service of type T, made on first use (with World& when T takes one) and destroyed with
+    // the world, after its objects, in the reverse order of making.
     template <class T> T& Service() {
-        auto it = services_.find(std::type_index(typeid(T)));
-        if (it == services_.end()) {
-            auto holder = std::make_shared<ServiceHolder<T>>(*this);
-            T& ref = holder->value;
-            services_.emplace(std::type_index(typeid(T)), std::move(holder));
-            return ref;
-        }
-        return static_cast<ServiceHolder<T>*>(it->second.get())->value;
+        const std::size_t id = detail::ServiceId<T>();
+        if (id < serviceSlots_.size() && serviceSlots_[id]) return *static_cast<T*>(serviceSlots_[id]);
+        auto holder = std::make_unique<ServiceHolder<T>>(*this);
+        T* raw = &holder->value;
+        if (id >= serviceSlots_.size()) serviceSlots_.resize(id + 1, nullptr);
+        serviceSlots_[id] = raw;
+        services_.push_back(std::move(holder));
+        return *raw;
+    }
+    // The service when it was made already, else null.
+    template <class T>
+    T* FindService() const {
+        const std::size_t id = detail::ServiceId<T>();
+        return id < serviceSlots_.size() ? static_cast<T*>(serviceSlots_[id]) : nullptr;
     }
 
     SceneManager& sceneManager() { return *scenes_; }
     TaskScheduler& tasks() { return tasks_; }
-    HttpClient& http();
-    Input& input();
+    // Where this world's log lines go (besides the process-wide sinks).
+    LogRouter& log() { return log_; }
     TimeState& time() { return time_; }
     const TimeState& time() const { return time_; }
     bool ticking() const { return ticking_; }
@@ -128,7 +154,15 @@ private:
         virtual ~ServiceBase() = default;
     };
     template <class T> struct ServiceHolder : ServiceBase {
-        explicit ServiceHolder(World& w) : value(w) {}
+        explicit ServiceHolder(World& w) : value(Make(w)) {}
+        static T Make(World& w) {
+            if constexpr (std::is_constructible_v<T, World&>) {
+                return T(w);
+            } else {
+                (void)w;
+                return T();
+            }
+        }
         T value;
     };
     struct PendingDestroy {
@@ -143,6 +177,7 @@ private:
         int id;
         FramePhase phase;
         std::function<void()> fn;
+        bool removed = false;
     };
 
     GameObject* NewObject(std::string name);
@@ -151,6 +186,7 @@ private:
     void DestroyComponentNow(Component* c);
     void DestroyObjectNow(GameObject* go);
     void RunHooks(FramePhase phase);
+    void EraseRemovedHooks();
     void DeliverHostMessages();
     void RunFixedSteps();
     void RunStarts();
@@ -161,26 +197,27 @@ private:
                     const std::unordered_map<const Object*, Object*>& remap);
 
     std::unique_ptr<Clock> clock_;
+    LogRouter log_;
+    std::vector<std::unique_ptr<Hook>> hooks_;  // stable addresses: a hook may add hooks while it runs
+    int nextHookId_ = 1;
+    bool hooksDirty_ = false;
+    int runningHooks_ = 0;
+    std::vector<void*> serviceSlots_;                     // by service id
+    std::vector<std::unique_ptr<ServiceBase>> services_;  // in the order made
     TimeState time_;
     FrameClock frameClock_;
     TaskScheduler tasks_;
     std::unique_ptr<SceneManager> scenes_;
-    std::unique_ptr<HttpClient> http_;
-    std::unique_ptr<Input> input_;
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; holes until compaction
     size_t liveObjects_ = 0;
     std::vector<Component*> updates_, lateUpdates_, fixedUpdates_, pendingStarts_;
     bool listsDirty_ = false;
     std::vector<PendingDestroy> destroys_;
-    std::vector<Hook> hooks_;
-    int nextHookId_ = 1;
-    std::unordered_map<std::type_index, std::shared_ptr<ServiceBase>> services_;
     std::mutex hostMutex_;
     std::vector<HostCall> hostInbox_;   // posted, not yet taken by a frame
     std::vector<HostCall> hostWaiting_;  // taken, waiting for their object
     double fixedAccumulator_ = 0;
     bool ticking_ = false;
-    World* previousCurrent_ = nullptr;
 };
 
 }  // namespace engine

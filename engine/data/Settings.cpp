@@ -11,14 +11,23 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/core/World.h"
 #include "engine/data/Record.h"
 #include "engine/log/Log.h"
 
 namespace engine {
 namespace {
 
-std::mutex currentMutex;
-std::optional<Settings> current;
+struct CurrentSettings {
+    std::mutex mutex;
+    std::optional<Settings> value;
+};
+
+CurrentSettings& Slot(World* world = World::Current()) {
+    if (world) return world->Service<CurrentSettings>();
+    static CurrentSettings detached;  // outside any world
+    return detached;
+}
 
 std::filesystem::path XdgFolder(const Settings::Environment& environment, const char* variable,
                                 const char* homeRelative) {
@@ -136,14 +145,23 @@ std::filesystem::path Settings::DefaultCacheFolder(const Environment& environmen
 }
 
 Settings Settings::Current() {
-    std::lock_guard lock(currentMutex);
-    if (!current) current = Load();
-    return *current;
+    auto& slot = Slot();
+    std::lock_guard lock(slot.mutex);
+    if (!slot.value) slot.value = Load();
+    return *slot.value;
+}
+
+Settings Settings::Current(World& world) {
+    auto& slot = Slot(&world);
+    std::lock_guard lock(slot.mutex);
+    if (!slot.value) slot.value = Load();
+    return *slot.value;
 }
 
 void Settings::SetCurrent(Settings settings) {
-    std::lock_guard lock(currentMutex);
-    current = std::move(settings);
+    auto& slot = Slot();
+    std::lock_guard lock(slot.mutex);
+    slot.value = std::move(settings);
 }
 
 std::filesystem::path Settings::EmbeddedContentFolder() const {

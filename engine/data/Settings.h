@@ -15,6 +15,8 @@
 
 namespace engine {
 
+class World;
+
 struct Settings {
     // Base URLs are scheme and host without a trailing slash; Load strips one.
     std::string costumeServiceBaseUrl = "http://127.0.0.1:8787";
@@ -70,10 +72,12 @@ struct Settings {
     static std::filesystem::path DefaultDataFolder(const Environment& environment);
     static std::filesystem::path DefaultCacheFolder(const Environment& environment);
 
-    // The process-wide settings. Until SetCurrent is called, Current() is Load() without a file.
+    // The current world's settings (each world has its own). Until SetCurrent is called, Current() is
+    // Load() without a file.
     // Returns a copy so that a later SetCurrent never leaves a caller with a dangling reference.
     static Settings Current();
     static void SetCurrent(Settings settings);
+    static Settings Current(World& world);  // that world's, whether or not it is the current one
 
     // Absolute path of the embedded content folder.
     std::filesystem::path EmbeddedContentFolder() const;

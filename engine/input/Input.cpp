@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/World.h"
 #include "engine/log/Log.h"
 
 namespace engine {
 namespace {
-
-Input* g_current = nullptr;
 
 Input& IdleInput() {
     static Input idle;
@@ -29,12 +28,17 @@ bool ValidKey(int code) {
 
 }  // namespace
 
-Input& Input::Current() {
-    return g_current != nullptr ? *g_current : IdleInput();
+Input::Input(World& world) : world_(&world) {
+    frameHook_ = world.AddHook(FramePhase::Sources, [this] { BeginFrame(world_->time().deltaTime); });
 }
 
-void Input::SetCurrent(Input* input) {
-    g_current = input;
+Input::~Input() {
+    if (world_) world_->RemoveHook(frameHook_);
+}
+
+Input& Input::Current() {
+    World* world = World::Current();
+    return world != nullptr ? world->Service<Input>() : IdleInput();
 }
 
 void Input::BeginFrame(float deltaTime) {

@@ -2,7 +2,8 @@
 // One frame's input state: keys, mouse, touches, gyroscope and the on-screen joystick.
 //
 // Raw events (from the scripted source, a window front end or the host) are queued by the feed methods and
-// turned into the frame's state by BeginFrame, which the world calls once at the start of every frame. Down
+// turned into the frame's state by BeginFrame. Each world has one Input service (world.Service<Input>()),
+// which joins the frame: BeginFrame runs in the world's source phase. Down
 // and up flags last exactly one frame. Events apply in the order they were fed; when an event would undo a
 // transition already made in the frame being built (a release after a press of the same key, a touch ended
 // in the frame it began), it and every later event wait for the next frame, so quick taps are never lost.
@@ -20,6 +21,8 @@
 #include "engine/input/KeyCode.h"
 
 namespace engine {
+
+class World;
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
@@ -45,12 +48,14 @@ class Input {
     static constexpr float kMultiTapPixels = 50.0f;  // ... and this close to it continues its tap count
 
     Input() = default;
+    explicit Input(World& world);  // the world's own: begins each of its frames
+    ~Input();
     Input(const Input&) = delete;
     Input& operator=(const Input&) = delete;
 
-    // The instance components read. Never null: without one set, an idle built-in instance answers.
+    // The instance components read: the current world's. Never null: outside any world an idle
+    // instance answers.
     static Input& Current();
-    static void SetCurrent(Input* input);  // nullptr restores the idle instance
 
     void BeginFrame(float deltaTime);
 
@@ -138,6 +143,9 @@ class Input {
     bool Apply(const Event& event);
     bool ApplyTouch(const Event& event);
     int FindTouch(int fingerId) const;
+
+    World* world_ = nullptr;
+    int frameHook_ = 0;
 
     std::mutex queueMutex_;
     std::vector<Event> queue_;

@@ -8,15 +8,12 @@ namespace engine {
 
 namespace {
 
-struct LogState {
-    std::mutex mutex;
-    std::vector<std::shared_ptr<LogSink>> sinks;
-};
-
-LogState& State() {
-    static LogState state;
-    return state;
+LogRouter& ProcessRouter() {
+    static LogRouter router;
+    return router;
 }
+
+thread_local LogRouter* t_router = nullptr;
 
 bool LooksSecretName(std::string_view name) {
     std::string lower(name);
@@ -89,43 +86,70 @@ void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
 void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
 void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
 
+void LogRouter::AddSink(std::shared_ptr<LogSink> sink) {
+    std::lock_guard lock(mutex_);
+    sinks_.push_back(std::move(sink));
+}
+
+void LogRouter::RemoveSink(const std::shared_ptr<LogSink>& sink) {
+    std::lock_guard lock(mutex_);
+    std::erase(sinks_, sink);
+}
+
+void LogRouter::ClearSinks() {
+    std::lock_guard lock(mutex_);
+    sinks_.clear();
+}
+
+size_t LogRouter::SinkCount() const {
+    std::lock_guard lock(mutex_);
+    return sinks_.size();
+}
+
+bool LogRouter::Write(const LogLine& line) {
+    std::lock_guard lock(mutex_);
+    for (auto& sink : sinks_) sink->Write(line);
+    return !sinks_.empty();
+}
+
 void Log::Write(LogLevel level, std::string_view text) {
-    LogLine line{level, std::string(text)};
-    auto& state = State();
-    std::lock_guard lock(state.mutex);
-    if (state.sinks.empty()) {
+    const LogLine line{level, std::string(text)};
+    bool written = t_router != nullptr && t_router->Write(line);
+    written = ProcessRouter().Write(line) || written;
+    if (!written) {
+        static std::mutex stderrMutex;
+        std::lock_guard lock(stderrMutex);
         StderrLogSink().Write(line);
-        return;
     }
-    for (auto& sink : state.sinks) sink->Write(line);
 }
 
 void Log::AddSink(std::shared_ptr<LogSink> sink) {
-    auto& state = State();
-    std::lock_guard lock(state.mutex);
-    state.sinks.push_back(std::move(sink));
+    ProcessRouter().AddSink(std::move(sink));
 }
-
 void Log::RemoveSink(const std::shared_ptr<LogSink>& sink) {
-    auto& state = State();
-    std::lock_guard lock(state.mutex);
-    std::erase(state.sinks, sink);
+    ProcessRouter().RemoveSink(sink);
 }
-
 void Log::ClearSinks() {
-    auto& state = State();
-    std::lock_guard lock(state.mutex);
-    state.sinks.clear();
+    ProcessRouter().ClearSinks();
 }
-
 size_t Log::SinkCount() {
-    auto& state = State();
-    std::lock_guard lock(state.mutex);
-    return state.sinks.size();
+    return ProcessRouter().SinkCount();
+}
+LogRouter* Log::ThreadRouter() {
+    return t_router;
+}
+void Log::SetThreadRouter(LogRouter* router) {
+    t_router = router;
 }
 
-ScopedLogCapture::ScopedLogCapture() : sink_(std::make_shared<CaptureLogSink>()) { Log::AddSink(sink_); }
-ScopedLogCapture::~ScopedLogCapture() { Log::RemoveSink(sink_); }
+ScopedLogCapture::ScopedLogCapture() : ScopedLogCapture(ProcessRouter()) {}
+ScopedLogCapture::ScopedLogCapture(LogRouter& router)
+    : router_(&router), sink_(std::make_shared<CaptureLogSink>()) {
+    router_->AddSink(sink_);
+}
+ScopedLogCapture::~ScopedLogCapture() {
+    router_->RemoveSink(sink_);
+}
 
 std::string MaskSecrets(std::string_view text, const std::vector<std::string>& secrets) {
     std::string out(text);

@@ -1,6 +1,8 @@
 #pragma once
-// Three-level log with pluggable sinks. Thread-safe: any thread may write; sinks are called under one lock,
-// in the order lines were written. Secrets never belong in a line: mask them with MaskSecrets first.
+// Three-level log with pluggable sinks. Thread-safe: any thread may write; each router calls its sinks
+// under its lock, in the order lines were written. A line goes to the process-wide sinks and to the
+// router of the writing thread (the ticking world's, set by the world), so two worlds' lines stay apart.
+// Secrets never belong in a line: mask them with MaskSecrets first.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -59,6 +61,21 @@ private:
     std::function<void(const LogLine&)> fn_;
 };
 
+// A set of sinks. Every world routes its lines through one; Log owns the process-wide one.
+class LogRouter {
+public:
+    void AddSink(std::shared_ptr<LogSink> sink);
+    void RemoveSink(const std::shared_ptr<LogSink>& sink);
+    void ClearSinks();
+    size_t SinkCount() const;
+    // False when there is no sink.
+    bool Write(const LogLine& line);
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<LogSink>> sinks_;
+};
+
 class Log {
 public:
     static void Info(std::string_view text);
@@ -66,18 +83,25 @@ public:
     static void Error(std::string_view text);
     static void Write(LogLevel level, std::string_view text);
 
-    // Sinks are shared so a test can keep its capture sink alive and inspect it after removal.
+    // Process-wide sinks. Sinks are shared so a test can keep its capture sink alive after removal.
     static void AddSink(std::shared_ptr<LogSink> sink);
     static void RemoveSink(const std::shared_ptr<LogSink>& sink);
     static void ClearSinks();
-    // When no sink is installed, lines go to standard error (so nothing is lost before set-up).
+    // When neither the process nor the thread's router has a sink, lines go to standard error (so nothing
+    // is lost before set-up).
     static size_t SinkCount();
+
+    // The router this thread's lines go to besides the process-wide sinks; null for none.
+    static LogRouter* ThreadRouter();
+    static void SetThreadRouter(LogRouter* router);
 };
 
-// Installs a capture sink for the lifetime of the object (tests).
+// Installs a capture sink for the lifetime of the object (tests): process-wide, or on one router
+// (a world's: `ScopedLogCapture capture(world.log())`).
 class ScopedLogCapture {
 public:
     ScopedLogCapture();
+    explicit ScopedLogCapture(LogRouter& router);
     ~ScopedLogCapture();
     ScopedLogCapture(const ScopedLogCapture&) = delete;
     ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
@@ -85,6 +109,7 @@ public:
     CaptureLogSink* operator->() { return sink_.get(); }
 
 private:
+    LogRouter* router_;
     std::shared_ptr<CaptureLogSink> sink_;
 };
 

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "engine/core/World.h"
+#include "engine/data/Settings.h"
 #include "engine/log/Log.h"
 #include "engine/net/Url.h"
 
@@ -454,7 +456,13 @@ HttpClient::HttpClient(long stallSeconds) : impl_(std::make_unique<Impl>()) {
     }
 }
 
+HttpClient::HttpClient(World& world) : HttpClient(Settings::Current(world).httpStallSeconds) {
+    world_ = &world;
+    frameHook_ = world.AddHook(FramePhase::Sources, [this] { Poll(); });
+}
+
 HttpClient::~HttpClient() {
+    if (world_) world_->RemoveHook(frameHook_);
     while (!impl_->active.empty()) {
         auto transfer = impl_->active.begin()->second;
         impl_->Abort(*transfer);
@@ -521,7 +529,8 @@ HttpOperation HttpClient::Send(HttpRequest request) {
     set(CURLOPT_WRITEDATA, static_cast<void*>(transfer.get()));
     set(CURLOPT_HTTPHEADER, transfer->headerList);
     transfer->stallSeconds = req.lowSpeedSeconds > 0 ? req.lowSpeedSeconds : impl_->stallSeconds;
-    set(CURLOPT_CONNECTTIMEOUT, req.connectTimeoutSeconds > 0 ? req.connectTimeoutSeconds : transfer->stallSeconds);
+    set(CURLOPT_CONNECTTIMEOUT,
+        req.connectTimeoutSeconds > 0 ? req.connectTimeoutSeconds : transfer->stallSeconds);
     set(CURLOPT_NOPROGRESS, 0L);
     set(CURLOPT_XFERINFOFUNCTION, &HttpTransfer::OnProgress);
     set(CURLOPT_XFERINFODATA, static_cast<void*>(transfer.get()));

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/core/World.h"
 #include "engine/log/Log.h"
 
 extern char** environ;
@@ -45,8 +46,9 @@ struct ApplicationState {
 };
 
 ApplicationState& State() {
-    static ApplicationState state;
-    return state;
+    if (World* world = World::Current()) return world->Service<ApplicationState>();
+    static ApplicationState detached;  // outside any world
+    return detached;
 }
 
 std::string DefaultPersistentDataPath() {
@@ -225,10 +227,6 @@ bool Application::IsPaused() {
 
 void Application::SetPaused(bool paused) {
     State().paused = paused;
-}
-
-void Application::Reset() {
-    State() = ApplicationState{};
 }
 
 }  // namespace engine

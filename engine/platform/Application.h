@@ -1,6 +1,6 @@
 #pragma once
 // The running application: what it runs as, where its folders are, its frame-rate request, URL opening,
-// quit and pause. A process-wide, main-thread facade; Reset puts every value back to its default (tests).
+// quit and pause. A main-thread facade over the current world's state (each world starts from the defaults).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,8 +55,6 @@ class Application {
     static bool QuitRequested();
     static bool IsPaused();
     static void SetPaused(bool paused);
-
-    static void Reset();
 };
 
 }  // namespace engine

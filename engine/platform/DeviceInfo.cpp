@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "engine/core/World.h"
+
 namespace engine {
 namespace {
 
@@ -18,8 +20,9 @@ struct DeviceState {
 };
 
 DeviceState& State() {
-    static DeviceState state;
-    return state;
+    if (World* world = World::Current()) return world->Service<DeviceState>();
+    static DeviceState detached;  // outside any world
+    return detached;
 }
 
 int MeasureSystemMemoryMB() {
@@ -61,11 +64,6 @@ void DeviceInfo::SetSystemMemorySize(int megabytes) {
 
 void DeviceInfo::SetGraphicsMemorySize(int megabytes) {
     State().graphicsOverride = megabytes;
-}
-
-void DeviceInfo::ResetOverrides() {
-    State().systemOverride.reset();
-    State().graphicsOverride.reset();
 }
 
 std::optional<int> DeviceInfo::ParseMemTotalMB(std::string_view meminfo) {

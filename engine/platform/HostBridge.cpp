@@ -3,6 +3,8 @@
 #include <exception>
 #include <mutex>
 
+#include "engine/core/World.h"
+
 namespace engine {
 namespace {
 
@@ -13,8 +15,9 @@ struct BridgeState {
 };
 
 BridgeState& State() {
-    static BridgeState state;
-    return state;
+    if (World* world = World::Current()) return world->Service<BridgeState>();
+    static BridgeState detached;  // outside any world
+    return detached;
 }
 
 HostBridgeResult Failure(std::string error) {
@@ -24,13 +27,21 @@ HostBridgeResult Failure(std::string error) {
 }  // namespace
 
 void HostBridge::SetEventCallback(std::function<void(std::string_view)> callback) {
-    auto& state = State();
+    SetEventCallback(World::Current(), std::move(callback));
+}
+
+void HostBridge::SetEventCallback(World* world, std::function<void(std::string_view)> callback) {
+    auto& state = world ? world->Service<BridgeState>() : State();
     std::lock_guard lock(state.mutex);
     state.callback = std::move(callback);
 }
 
 void HostBridge::SetClassName(std::string className) {
-    auto& state = State();
+    SetClassName(World::Current(), std::move(className));
+}
+
+void HostBridge::SetClassName(World* world, std::string className) {
+    auto& state = world ? world->Service<BridgeState>() : State();
     std::lock_guard lock(state.mutex);
     state.className = std::move(className);
 }
@@ -69,13 +80,6 @@ HostBridgeResult HostBridge::CallStatic(std::string_view className, std::string_
         return Failure("java.lang.RuntimeException: host callback failed");
     }
     return {};
-}
-
-void HostBridge::Reset() {
-    auto& state = State();
-    std::lock_guard lock(state.mutex);
-    state.callback = nullptr;
-    state.className.clear();
 }
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/World.h"
+
 namespace engine {
 namespace {
 
@@ -12,8 +14,9 @@ struct QualityState {
 };
 
 QualityState& State() {
-    static QualityState state;
-    return state;
+    if (World* world = World::Current()) return world->Service<QualityState>();
+    static QualityState detached;  // outside any world
+    return detached;
 }
 
 }  // namespace
@@ -36,10 +39,6 @@ void QualitySettings::SetShadowDistance(float distance) {
 
 RenderPipelineSettings& QualitySettings::RenderPipeline() {
     return State().pipeline;
-}
-
-void QualitySettings::Reset() {
-    State() = QualityState{};
 }
 
 }  // namespace engine

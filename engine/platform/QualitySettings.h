@@ -1,6 +1,6 @@
 #pragma once
 // Rendering quality knobs the module turns: vertical sync and shadow distance, both in the quality
-// settings and in the render pipeline's own settings record. Main-thread, process-wide.
+// settings and in the render pipeline's own settings record. Main thread; the current world's.
 namespace engine {
 
 struct RenderPipelineSettings {
@@ -14,7 +14,6 @@ class QualitySettings {
     static float ShadowDistance();
     static void SetShadowDistance(float distance);
     static RenderPipelineSettings& RenderPipeline();
-    static void Reset();
 };
 
 }  // namespace engine

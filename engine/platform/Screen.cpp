@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "engine/core/World.h"
+
 namespace engine {
 namespace {
 
@@ -16,8 +18,9 @@ struct ScreenState {
 };
 
 ScreenState& State() {
-    static ScreenState state;
-    return state;
+    if (World* world = World::Current()) return world->Service<ScreenState>();
+    static ScreenState detached;  // outside any world
+    return detached;
 }
 
 bool Allowed(const AutorotateFlags& flags, ScreenOrientation orientation) {
@@ -91,10 +94,6 @@ void Screen::TurnDevice(ScreenOrientation orientation) {
 
 AutorotateFlags& Screen::Autorotate() {
     return State().autorotate;
-}
-
-void Screen::Reset() {
-    State() = ScreenState{};
 }
 
 }  // namespace engine

@@ -1,6 +1,6 @@
 #pragma once
-// The screen: size, density and orientation. Main-thread, process-wide; Reset restores the defaults
-// (a 1080 × 1920 portrait phone at 420 dpi with every orientation allowed for auto-rotation).
+// The screen: size, density and orientation. A main-thread facade over the current world's state, which
+// starts as a 1080 × 1920 portrait phone at 420 dpi with every orientation allowed for auto-rotation.
 namespace engine {
 
 enum class ScreenOrientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight, AutoRotation };
@@ -31,8 +31,6 @@ class Screen {
     // and landscape).
     static void TurnDevice(ScreenOrientation orientation);
     static AutorotateFlags& Autorotate();
-
-    static void Reset();
 };
 
 }  // namespace engine

@@ -2,25 +2,32 @@
 
 #include <algorithm>
 
+#include "engine/core/World.h"
+
 namespace engine {
 
 namespace {
-bool visible = false;
-int height = 0;
+struct KeyboardState {
+    bool visible = false;
+    int height = 0;
+};
+
+KeyboardState& State() {
+    if (World* world = World::Current()) return world->Service<KeyboardState>();
+    static KeyboardState detached;  // outside any world
+    return detached;
+}
 }  // namespace
 
 bool ScreenKeyboard::Visible() {
-    return visible;
+    return State().visible;
 }
 int ScreenKeyboard::Height() {
-    return visible ? height : 0;
+    return State().visible ? State().height : 0;
 }
 void ScreenKeyboard::SetState(bool isVisible, int heightPixels) {
-    visible = isVisible;
-    height = std::max(0, heightPixels);
-}
-void ScreenKeyboard::Reset() {
-    SetState(false, 0);
+    State().visible = isVisible;
+    State().height = std::max(0, heightPixels);
 }
 
 }  // namespace engine

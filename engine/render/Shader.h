@@ -1,7 +1,7 @@
 #pragma once
 // A shader known by name. There is no GPU program behind it: materials carry their properties
-// themselves, and the shader is the name the content and the code agree on. Shaders live for the whole
-// process in a registry that makes one on first request.
+// themselves, and the shader is the name the content and the code agree on. Each world has a registry
+// that makes one on first request and keeps it as long as the world lives.
 #include <string>
 #include <string_view>
 #include <utility>

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 
 namespace engine {
 
@@ -38,7 +39,7 @@ FreeLookCamera::Orbit FreeLookCamera::OrbitAt(float y) const {
 }
 
 CameraState FreeLookCamera::ComputeState(float deltaTime, float /*aspect*/, const CameraState* /*previous*/) {
-    const Input& input = world().input();
+    const Input& input = world().Service<engine::Input>();
     m_XAxis.Update(deltaTime, input);
     m_YAxis.Update(deltaTime, input);
 

@@ -20,7 +20,6 @@
 
 namespace engine {
 
-class Component;
 class Task;
 
 namespace detail {
@@ -30,8 +29,7 @@ enum class WaitKind : std::uint8_t { None, NextFrame, Seconds, RealSeconds, EndO
 struct TaskRecord {
     std::coroutine_handle<> root;   // owned: destroying it destroys the whole nested chain
     std::coroutine_handle<> leaf;   // the innermost suspended coroutine, resumed next
-    Component* owner = nullptr;
-    void* ownerToken = nullptr;     // the owner's life token, kept alive by the scheduler
+    void* owner = nullptr;          // opaque: the component that started it
     WaitKind wait = WaitKind::None;
     std::int64_t waitFrame = 0;     // frame in which the wait began
     std::uint64_t waitSeq = 0;      // global order of waits, so a phase never resumes a wait it created

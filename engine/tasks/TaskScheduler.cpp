@@ -4,8 +4,6 @@
 #include <exception>
 #include <utility>
 
-#include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
 #include "engine/log/Log.h"
 
 namespace engine {
@@ -19,7 +17,6 @@ struct CurrentGuard {
     ~CurrentGuard() { g_current = previous; }
 };
 
-bool TokenAlive(void* token) { return token && static_cast<detail::LifeToken*>(token)->alive; }
 }  // namespace
 
 namespace detail {
@@ -63,23 +60,19 @@ TaskScheduler::TaskScheduler() = default;
 TaskScheduler::~TaskScheduler() {
     for (auto& r : tasks_) {
         if (r->root) r->root.destroy();
-        detail::Release(static_cast<detail::LifeToken*>(r->ownerToken));
     }
-    for (auto& i : invokes_) detail::Release(static_cast<detail::LifeToken*>(i.ownerToken));
 }
 
 TaskScheduler* TaskScheduler::Current() { return g_current; }
 
-Coroutine TaskScheduler::Start(Component& owner, Task task) {
+Coroutine TaskScheduler::Start(void* owner, Task task) {
     if (!task.Valid()) return {};
     auto record = std::make_shared<detail::TaskRecord>();
     auto handle = task.Release();
     handle.promise().record = record.get();
     record->root = handle;
     record->leaf = handle;
-    record->owner = &owner;
-    record->ownerToken = owner.lifeToken();
-    detail::Retain(owner.lifeToken());
+    record->owner = owner;
     tasks_.push_back(record);
     Coroutine result(record);
     Resume(*record);
@@ -94,9 +87,9 @@ void TaskScheduler::Stop(const Coroutine& coroutine) {
     }
 }
 
-void TaskScheduler::StopAll(const Component& owner) {
+void TaskScheduler::StopAll(const void* owner) {
     for (auto& r : tasks_) {
-        if (r->owner == &owner) {
+        if (r->owner == owner) {
             r->cancelled = true;
             dirty_ = true;
         }
@@ -104,28 +97,24 @@ void TaskScheduler::StopAll(const Component& owner) {
     if (depth_ == 0) Collect();
 }
 
-void TaskScheduler::Invoke(Component& owner, std::string_view method, float delay, float repeat) {
-    detail::Retain(owner.lifeToken());
-    invokes_.push_back(InvokeRecord{&owner, owner.lifeToken(), std::string(method), clock_->time + delay, repeat,
-                                    clock_->frame});
+void TaskScheduler::Invoke(void* owner, std::string_view method, float delay, float repeat) {
+    invokes_.push_back(InvokeRecord{owner, std::string(method), clock_->time + delay, repeat, clock_->frame});
 }
 
-void TaskScheduler::CancelInvoke(const Component& owner, std::string_view method) {
+void TaskScheduler::CancelInvoke(const void* owner, std::string_view method) {
     for (auto& i : invokes_) {
-        if (i.owner == &owner && (method.empty() || i.method == method)) i.cancelled = true;
+        if (i.owner == owner && (method.empty() || i.method == method)) i.cancelled = true;
     }
 }
 
-bool TaskScheduler::IsInvoking(const Component& owner, std::string_view method) const {
+bool TaskScheduler::IsInvoking(const void* owner, std::string_view method) const {
     return std::any_of(invokes_.begin(), invokes_.end(), [&](const InvokeRecord& i) {
-        return !i.cancelled && i.owner == &owner && TokenAlive(i.ownerToken) && i.method == method;
+        return !i.cancelled && i.owner == owner && i.method == method;
     });
 }
 
 bool TaskScheduler::OwnerUsable(const detail::TaskRecord& r) const {
-    if (!TokenAlive(r.ownerToken)) return false;
-    GameObject* go = r.owner->gameObject();
-    return go && go->activeInHierarchy();
+    return !ownerCheck_ || ownerCheck_(r.owner);
 }
 
 void TaskScheduler::Resume(detail::TaskRecord& r) {
@@ -150,11 +139,6 @@ void TaskScheduler::RunPhase(Pred due) {
         auto record = tasks_[i];  // keep alive while it runs
         auto& r = *record;
         if (r.finished || r.cancelled || r.running) continue;
-        if (!TokenAlive(r.ownerToken)) {
-            r.cancelled = true;
-            dirty_ = true;
-            continue;
-        }
         if (r.waitSeq > phaseSeq || !due(r) || !OwnerUsable(r)) continue;
         Resume(r);
     }
@@ -186,31 +170,17 @@ void TaskScheduler::ResumeTimedWaits() {
     const size_t count = invokes_.size();
     for (size_t i = 0; i < count; ++i) {
         if (invokes_[i].cancelled) continue;
-        if (!TokenAlive(invokes_[i].ownerToken)) {
-            invokes_[i].cancelled = true;
-            continue;
-        }
         if (invokes_[i].frame >= frame || time < invokes_[i].due) continue;
-        Component* owner = invokes_[i].owner;
+        void* owner = invokes_[i].owner;
         std::string method = invokes_[i].method;
         if (invokes_[i].repeat > 0) {
             invokes_[i].due += invokes_[i].repeat;
         } else {
             invokes_[i].cancelled = true;
         }
-        if (!owner->gameObject() || !owner->gameObject()->activeInHierarchy()) {
-            continue;  // an invoke due on an inactive object is dropped, as a disabled caller's would be
-        }
-        if (const MethodDesc* m = owner->GetType().FindMethod(method)) {
-            m->call(*owner, {});
-        } else {
-            Log::Warning("Trying to Invoke method: " + owner->GetType().name + "." + method +
-                         " couldn't be called.");
-        }
-    }
-    // Release before erasing: remove_if leaves unspecified values behind, not the removed records.
-    for (auto& i : invokes_) {
-        if (i.cancelled) detail::Release(static_cast<detail::LifeToken*>(std::exchange(i.ownerToken, nullptr)));
+        // An invoke due while its owner may not run is dropped, as a disabled caller's would be.
+        if (ownerCheck_ && !ownerCheck_(owner)) continue;
+        if (invokeCall_) invokeCall_(owner, method);
     }
     std::erase_if(invokes_, [](const InvokeRecord& i) { return i.cancelled; });
 }
@@ -236,7 +206,6 @@ void TaskScheduler::Collect() {
             r->leaf = {};
             root.destroy();  // RAII in the frames releases what the task held (requests abort)
         }
-        detail::Release(static_cast<detail::LifeToken*>(std::exchange(r->ownerToken, nullptr)));
     }
 }
 

@@ -1,19 +1,19 @@
 #pragma once
 // Runs the world's frame tasks and invokes. Owned by the World; each frame the world calls the phases in
-// order: ResumeFrameWaits, ResumeTimedWaits (with due invokes), ResumeEndOfFrame. A record whose owner is
-// gone is destroyed, with its coroutine frames, at the next phase (never while it runs).
+// order: ResumeFrameWaits, ResumeTimedWaits (with due invokes), ResumeEndOfFrame. An owner is an opaque
+// key: the world stops an owner's tasks and invokes (StopAll, CancelInvoke) before the owner goes, and
+// tells the scheduler through two functions whether an owner's tasks may run now and how to call an
+// invoked method. A stopped record is destroyed, with its coroutine frames, at the next phase (never
+// while it runs).
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/core/ComponentType.h"
 #include "engine/tasks/Task.h"
 
 namespace engine {
-
-class Component;
 
 struct FrameClock {
     std::int64_t frame = 0;
@@ -28,15 +28,21 @@ public:
     TaskScheduler(const TaskScheduler&) = delete;
     TaskScheduler& operator=(const TaskScheduler&) = delete;
 
+    using OwnerCheck = bool (*)(const void* owner);
+    using InvokeCall = void (*)(void* owner, const std::string& method);
+
     void SetClock(const FrameClock* clock) { clock_ = clock; }
+    // Whether an owner's tasks and invokes may run now (unset: always).
+    void SetOwnerCheck(OwnerCheck check) { ownerCheck_ = check; }
+    void SetInvokeCall(InvokeCall call) { invokeCall_ = call; }
 
-    Coroutine Start(Component& owner, Task task);
+    Coroutine Start(void* owner, Task task);
     void Stop(const Coroutine& coroutine);
-    void StopAll(const Component& owner);
+    void StopAll(const void* owner);
 
-    void Invoke(Component& owner, std::string_view method, float delay, float repeat = -1);
-    void CancelInvoke(const Component& owner, std::string_view method = {});
-    bool IsInvoking(const Component& owner, std::string_view method) const;
+    void Invoke(void* owner, std::string_view method, float delay, float repeat = -1);
+    void CancelInvoke(const void* owner, std::string_view method = {});
+    bool IsInvoking(const void* owner, std::string_view method) const;
 
     void ResumeFrameWaits();
     void ResumeTimedWaits();
@@ -52,8 +58,7 @@ public:
 
 private:
     struct InvokeRecord {
-        Component* owner;
-        void* ownerToken;
+        void* owner;
         std::string method;
         double due;
         float repeat;
@@ -70,6 +75,8 @@ private:
     std::vector<std::shared_ptr<detail::TaskRecord>> tasks_;
     std::vector<InvokeRecord> invokes_;
     const FrameClock* clock_ = nullptr;
+    OwnerCheck ownerCheck_ = nullptr;
+    InvokeCall invokeCall_ = nullptr;
     std::uint64_t waitSeq_ = 0;
     int depth_ = 0;
     bool dirty_ = false;

@@ -1,9 +1,9 @@
 #include "module/expression/FacialAnimation.h"
 
 #include <algorithm>
-#include <random>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/render/Material.h"
@@ -19,9 +19,7 @@ constexpr const char* kEmissionMap = "_EmissionMap";
 constexpr const char* kEmissionColor = "_EmissionColor";
 
 float RandomUpTo(float bound) {
-    static std::mt19937 rng{std::random_device{}()};
-    std::uniform_real_distribution<float> draw(std::min(0.0f, bound), std::max(0.0f, bound));
-    return draw(rng);
+    return engine::Random::Range(0.0f, bound);
 }
 
 engine::Color Scaled(const engine::Color& c, float k) {

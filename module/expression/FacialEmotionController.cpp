@@ -1,7 +1,6 @@
 #include "module/expression/FacialEmotionController.h"
 
-#include <random>
-
+#include "engine/core/Random.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture2D.h"
 
@@ -55,9 +54,7 @@ void FacialEmotionController::ChangeToShockedFace() {
 
 void FacialEmotionController::ChangeToLoveEmotion() {
     if (LoveFace.empty()) return;
-    static std::mt19937 rng{std::random_device{}()};
-    std::uniform_int_distribution<size_t> pick(0, LoveFace.size() - 1);
-    Show(LoveFace[pick(rng)]);
+    Show(LoveFace[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(LoveFace.size()) - 1))]);
 }
 
 void FacialEmotionController::Show(const engine::Ref<engine::Texture2D>& face) {

@@ -1,10 +1,10 @@
 #include "module/expression/testAnimController.h"
 
-#include <random>
 #include <string>
 
 #include "engine/anim/Animator.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
@@ -18,8 +18,7 @@ ENGINE_REGISTER_COMPONENT(testAnimController)
 namespace {
 
 int DrawZeroOrOne() {
-    static std::mt19937 rng{std::random_device{}()};
-    return std::uniform_int_distribution<int>(0, 1)(rng);
+    return engine::Random::Range(0, 1);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "module/interaction/PlayerController.h"
 
-#include <random>
+#include "engine/core/Random.h"
 
 ENGINE_REGISTER_COMPONENT(PlayerController)
 
@@ -22,8 +22,7 @@ void PlayerController::Start() {
 
 void PlayerController::PlayFootStep() {
     if (!Steps.empty()) {
-        static std::mt19937 rng{std::random_device{}()};
-        const size_t pick = std::uniform_int_distribution<size_t>(0, Steps.size() - 1)(rng);
+        const auto pick = static_cast<size_t>(engine::Random::Range(0, static_cast<int>(Steps.size()) - 1));
         engine::AudioSource* source = AS.get();
         if (engine::AudioClip* clip = Steps[pick].get(); source && clip) source->PlayOneShot(clip);
     }

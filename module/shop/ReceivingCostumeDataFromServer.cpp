@@ -102,7 +102,8 @@ engine::Task GetKeptRecord(std::string url, std::string_view operation, Store st
     const Credentials credentials = Credentials::Current();
     engine::World* world = engine::World::Current();
     if (!world) co_return;  // a frame task always runs inside a world
-    engine::HttpOperation request = world->http().Send(BuildRequest("GET", std::move(url), credentials));
+    engine::HttpOperation request =
+        world->Service<engine::HttpClient>().Send(BuildRequest("GET", std::move(url), credentials));
     co_await request;
 
     const engine::HttpResponse& response = request.Response();
@@ -142,8 +143,8 @@ engine::Task PostRecord(std::string url, std::string body, bool walletBalance) {
     const Credentials credentials = Credentials::Current();
     engine::World* world = engine::World::Current();
     if (!world) co_return;  // a frame task always runs inside a world
-    engine::HttpOperation request =
-        world->http().Send(BuildRequest("POST", std::move(url), credentials, std::move(body)));
+    engine::HttpOperation request = world->Service<engine::HttpClient>().Send(
+        BuildRequest("POST", std::move(url), credentials, std::move(body)));
     co_await request;
 
     const engine::HttpResponse& response = request.Response();
@@ -160,7 +161,8 @@ engine::Task GetChecked(std::string url, bool readCatalogue) {
     const Credentials credentials = Credentials::Current();
     engine::World* world = engine::World::Current();
     if (!world) co_return;  // a frame task always runs inside a world
-    engine::HttpOperation request = world->http().Send(BuildRequest("GET", std::move(url), credentials));
+    engine::HttpOperation request =
+        world->Service<engine::HttpClient>().Send(BuildRequest("GET", std::move(url), credentials));
     co_await request;
 
     const engine::HttpResponse& response = request.Response();

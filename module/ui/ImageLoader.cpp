@@ -4,6 +4,7 @@
 #include "engine/core/World.h"
 #include "engine/data/Settings.h"
 #include "engine/log/Log.h"
+#include "engine/net/HttpClient.h"
 #include "engine/net/TextureDownload.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
@@ -77,7 +78,7 @@ void ImageLoader::LoadAddressableWithDefaultFallback(std::string addressableKey)
 }
 
 engine::Task ImageLoader::LoadAndApplyTexture(std::string url, std::string fallbackUrl) {
-    engine::TextureDownload primary(world().http(), url, kHostSchemes);
+    engine::TextureDownload primary(world().Service<engine::HttpClient>(), url, kHostSchemes);
     co_await primary;
     if (primary.succeeded()) {
         Apply(*primary.texture());
@@ -85,7 +86,7 @@ engine::Task ImageLoader::LoadAndApplyTexture(std::string url, std::string fallb
     }
     Log::Error("Primary image load failed: " + primary.error());
     if (fallbackUrl.empty()) co_return;
-    engine::TextureDownload fallback(world().http(), fallbackUrl, kFallbackSchemes);
+    engine::TextureDownload fallback(world().Service<engine::HttpClient>(), fallbackUrl, kFallbackSchemes);
     co_await fallback;
     if (fallback.succeeded()) {
         Apply(*fallback.texture());
@@ -105,7 +106,7 @@ engine::Task ImageLoader::LoadAddressableAndApplyTexture(std::string addressable
     Log::Warning("Addressable texture load failed: " + handle.OperationException());
     if (handle.IsValid()) engine::Content::Release(handle);
     if (fallbackUrl.empty()) co_return;
-    engine::TextureDownload fallback(world().http(), fallbackUrl, kFallbackSchemes);
+    engine::TextureDownload fallback(world().Service<engine::HttpClient>(), fallbackUrl, kFallbackSchemes);
     co_await fallback;
     if (fallback.succeeded()) {
         Apply(*fallback.texture());

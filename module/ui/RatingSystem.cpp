@@ -89,7 +89,7 @@ engine::Task RatingSystem::PostFeedback(std::string body) {
     request.url = apiUrl;
     request.headers = {{"Content-Type", "application/json"}, {"SecretKey", API_KEY.Reveal()}};
     request.body = std::move(body);
-    engine::HttpOperation operation = world().http().Send(std::move(request));
+    engine::HttpOperation operation = world().Service<engine::HttpClient>().Send(std::move(request));
     co_await operation;
 
     const engine::HttpResponse& response = operation.Response();

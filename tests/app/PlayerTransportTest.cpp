@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/player/LineReader.h"
+#include "engine/core/World.h"
 #include "engine/data/Json.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
@@ -306,7 +307,7 @@ TEST_F(LineReaderTest, StopsPromptlyWhileTheInputStaysOpen) {
 }
 
 TEST_F(PlayerTransportTest, OrientationLinesTurnTheDeviceAndTheScreenSizeFollows) {
-    engine::Screen::Reset();
+    engine::World world;  // the screen the lines turn
     engine::Screen::Autorotate().portraitUpsideDown = false;
     using O = engine::ScreenOrientation;
     const struct {
@@ -335,7 +336,6 @@ TEST_F(PlayerTransportTest, OrientationLinesTurnTheDeviceAndTheScreenSizeFollows
     Frame();
     EXPECT_EQ(engine::Screen::Orientation(), O::Portrait);
     EXPECT_EQ(engine::Screen::Width(), 1080);
-    engine::Screen::Reset();
 }
 
 }  // namespace

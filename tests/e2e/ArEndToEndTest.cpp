@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "engine/input/Input.h"
 #include "app/Companion.h"
 #include "engine/ar/PlaneRaycaster.h"
 #include "engine/ar/PlaneTracker.h"
@@ -59,7 +60,7 @@ protected:
 
     void Frames(int n) {
         for (int i = 0; i < n; ++i) {
-            script.Advance(c->world().input(), 1.0f / 60);
+            script.Advance(c->world().Service<engine::Input>(), 1.0f / 60);
             c->Tick();
         }
     }

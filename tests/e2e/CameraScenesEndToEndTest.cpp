@@ -32,7 +32,6 @@ using engine::ScreenOrientation;
 class CameraScenes : public ::testing::Test {
 protected:
     void Start(const char* scene) {
-        engine::Screen::Reset();
         root = fs::temp_directory_path() / ("companion-camscenes-" + std::to_string(::getpid()));
         fs::remove_all(root);
         companion::CompanionOptions o;

@@ -51,7 +51,7 @@ protected:
 
     void Frames(int n) {
         for (int i = 0; i < n; ++i) {
-            script.Advance(c->world().input(), 1.0f / 60);
+            script.Advance(c->world().Service<engine::Input>(), 1.0f / 60);
             c->Tick();
         }
     }

@@ -27,7 +27,7 @@ protected:
 
 TEST_F(ShippedInput, ATapOnThePhoneInTheFittingRoomTogglesThePanelOnceAndIsNoPoke) {
     StartModule(engine::RuntimePlatform::Android);
-    EXPECT_FALSE(world().input().MousePresent());
+    EXPECT_FALSE(world().Service<engine::Input>().MousePresent());
     OpenFittingRoom();
     FiitingRoomController* view = FittingRoomView();
     ASSERT_NE(view, nullptr);
@@ -49,7 +49,7 @@ TEST_F(ShippedInput, ATapOnThePhoneInTheFittingRoomTogglesThePanelOnceAndIsNoPok
 
 TEST_F(ShippedInput, TheEditorsMouseClickTogglesThePanelOnce) {
     StartModule(engine::RuntimePlatform::LinuxEditor);
-    EXPECT_TRUE(world().input().MousePresent());
+    EXPECT_TRUE(world().Service<engine::Input>().MousePresent());
     OpenFittingRoom();
     FiitingRoomController* view = FittingRoomView();
     ASSERT_NE(view, nullptr);

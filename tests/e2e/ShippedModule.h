@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/input/Input.h"
 #include "app/Companion.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -152,7 +153,7 @@ protected:
 
 private:
     void Tick() {
-        script.Advance(module->world().input(), static_cast<float>(module->options().fixedDelta));
+        script.Advance(module->world().Service<engine::Input>(), static_cast<float>(module->options().fixedDelta));
         module->Tick();
     }
     std::mutex serviceMutex;

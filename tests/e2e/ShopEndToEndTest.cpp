@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/input/Input.h"
 #include "app/Companion.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -94,7 +95,7 @@ protected:
     bool RunUntil(const std::function<bool()>& done, int frames = 20000) {
         for (int i = 0; i < frames; ++i) {
             if (done()) return true;
-            script.Advance(world().input(), 1.0f / 60);
+            script.Advance(world().Service<engine::Input>(), 1.0f / 60);
             c->Tick();
             // Replies of the loopback service arrive in real time.
             std::this_thread::sleep_for(std::chrono::microseconds(200));

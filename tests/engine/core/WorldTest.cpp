@@ -1,15 +1,21 @@
-#include "engine/core/World.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Layers.h"
+#include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/data/Settings.h"
+#include "engine/input/Input.h"
 #include "engine/log/Log.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/Shader.h"
 
 namespace engine {
 namespace {
@@ -324,6 +330,106 @@ TEST_F(WorldTest, WorldPositionFollowsParentRotationAndScale) {
     // Re-parenting with world placement kept.
     child->transform()->SetParent(nullptr);
     EXPECT_NEAR(child->transform()->position().z, 4.0f, 1e-5);
+}
+
+}  // namespace
+}  // namespace engine
+
+// ---------------------------------------------------------------------------------------------------------
+// The world as the context
+
+namespace engine {
+namespace {
+
+TEST(WorldContext, TwoWorldsWithDifferentSettingsNeverSeeEachOthersState) {
+    World phone;
+    Settings phoneSettings = Settings::Current();
+    phoneSettings.costumeServiceBaseUrl = "http://127.0.0.1:1111";
+    Settings::SetCurrent(phoneSettings);
+    Application::SetPlatform(RuntimePlatform::Android);
+    Screen::SetSize(1080, 1920);
+    Layers::Define(9, "Obstacles");
+    Random::Current().Seed(7);
+    ScopedLogCapture phoneLog(phone.log());
+
+    World editor;  // made last: the current one now
+    Settings editorSettings = Settings::Current();
+    editorSettings.costumeServiceBaseUrl = "http://127.0.0.1:2222";
+    Settings::SetCurrent(editorSettings);
+    Application::SetPlatform(RuntimePlatform::LinuxEditor);
+    Screen::SetSize(800, 600);
+    Random::Current().Seed(7);
+    ScopedLogCapture editorLog(editor.log());
+
+    struct Seen {
+        std::string url;
+        RuntimePlatform platform;
+        int width;
+        int obstacles;
+        int draw;
+        const Shader* shader;
+    };
+    auto observe = [](World& world, const char* line) {
+        Seen seen;
+        world.AddHook(FramePhase::FrameStart, [&seen, line] {
+            seen = {Settings::Current().costumeServiceBaseUrl,
+                    Application::Platform(),
+                    Screen::Width(),
+                    Layers::NameToLayer("Obstacles"),
+                    Random::Range(0, 1000000),
+                    Shader::Find("Companion/Lit")};
+            Log::Info(line);
+        });
+        world.Step(1.0 / 60);
+        return seen;
+    };
+    const Seen a = observe(phone, "from the phone");
+    const Seen b = observe(editor, "from the editor");
+
+    EXPECT_EQ(a.url, "http://127.0.0.1:1111");
+    EXPECT_EQ(b.url, "http://127.0.0.1:2222");
+    EXPECT_EQ(a.platform, RuntimePlatform::Android);
+    EXPECT_EQ(b.platform, RuntimePlatform::LinuxEditor);
+    EXPECT_EQ(a.width, 1080);
+    EXPECT_EQ(b.width, 800);
+    EXPECT_EQ(a.obstacles, 9);
+    EXPECT_EQ(b.obstacles, -1);
+    EXPECT_EQ(a.draw, b.draw);  // the same seed gives the same draws, each from its own source
+    EXPECT_TRUE(phoneLog->Contains("from the phone"));
+    EXPECT_FALSE(phoneLog->Contains("from the editor"));
+    EXPECT_TRUE(editorLog->Contains("from the editor"));
+    EXPECT_FALSE(editorLog->Contains("from the phone"));
+    EXPECT_NE(&phone.Service<Input>(), &editor.Service<Input>());
+    EXPECT_NE(a.shader, b.shader);
+}
+
+TEST(WorldContext, ServicesJoinTheFrameInPhaseOrderAndHooksMayRemoveThemselves) {
+    World world;
+    std::vector<std::string> order;
+    int once = 0;
+    once = world.AddHook(FramePhase::FrameStart, [&] {
+        order.push_back("start-once");
+        world.RemoveHook(once);
+    });
+    world.AddHook(FramePhase::EndOfFrame, [&] { order.push_back("end"); });
+    world.AddHook(FramePhase::AfterTasks, [&] { order.push_back("after-tasks"); });
+    world.AddHook(FramePhase::Sources, [&] {
+        order.push_back("source");
+        world.AddHook(FramePhase::Sources, [&] { order.push_back("late source"); });  // from the next frame
+    });
+    world.StepFrames(2);
+    EXPECT_EQ(order, (std::vector<std::string>{"source", "start-once", "after-tasks", "end", "source",
+                                               "late source", "after-tasks", "end"}));
+}
+
+TEST(WorldContext, TheCurrentWorldFallsBackToTheOneMadeBeforeWhenTheLastGoes) {
+    World first;
+    auto second = std::make_unique<World>();
+    EXPECT_EQ(World::Current(), second.get());
+    first.Step(1.0 / 60);  // ticking makes a world current only while it ticks
+    EXPECT_EQ(World::Current(), second.get());
+    second.reset();
+    EXPECT_EQ(World::Current(), &first);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
 
@@ -328,13 +329,18 @@ TEST(Input, GyroAttitudeAppliesAtTheNextFrame) {
     EXPECT_FLOAT_EQ(input.Gyro().attitude.y, 0.7071068f);
 }
 
-TEST(Input, CurrentFallsBackToAnIdleInstance) {
-    Input mine;
-    Input::SetCurrent(&mine);
-    EXPECT_EQ(&Input::Current(), &mine);
-    Input::SetCurrent(nullptr);
+TEST(Input, CurrentIsTheWorldsOwnAndIdleOutsideAnyWorld) {
+    Input* seen = nullptr;
+    {
+        World world;
+        seen = &Input::Current();
+        EXPECT_EQ(seen, &world.Service<Input>());
+        world.Service<Input>().PressKey(KeyCode::Escape);
+        world.Step(kFrame);  // the world begins its input's frame itself
+        EXPECT_TRUE(Input::Current().GetKeyDown(KeyCode::Escape));
+    }
     Input& idle = Input::Current();
-    EXPECT_NE(&idle, &mine);
+    EXPECT_NE(&idle, seen);
     EXPECT_EQ(idle.TouchCount(), 0);
     EXPECT_FALSE(idle.GetKey(KeyCode::Escape));
 }

@@ -8,6 +8,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/net/HttpClient.h"
 #include "engine/net/TextureDownload.h"
 #include "support/LoopbackHttpServer.h"
 
@@ -134,7 +135,7 @@ public:
     bool done = false;
 
     Task Fetch(std::string url) {
-        TextureDownload download(world().http(), std::move(url), {"http", "https"});
+        TextureDownload download(world().Service<engine::HttpClient>(), std::move(url), {"http", "https"});
         co_await download;
         if (download.succeeded()) {
             picture = download.TakeTexture();

@@ -68,7 +68,6 @@ protected:
         target->AddComponent<PointerProbe>();
         world.Step(0.02);
     }
-    void TearDown() override { Screen::Reset(); }
 
     World world;
     GameObject* target = nullptr;
@@ -76,11 +75,11 @@ protected:
 };
 
 TEST_F(PointerEventsTest, TapOnTheColliderSendsPressAndReleaseWithThePosition) {
-    world.input().TouchBegin(0, centre);
+    world.Service<engine::Input>().TouchBegin(0, centre);
     world.Step(0.02);
     EXPECT_EQ(Journal(), (std::vector<std::string>{"BEXO.OnMouseDown", "OnPointerDown@400,300"}));
     Journal().clear();
-    world.input().TouchEnd(0, {402, 301});
+    world.Service<engine::Input>().TouchEnd(0, {402, 301});
     world.Step(0.02);
     EXPECT_EQ(Journal(), (std::vector<std::string>{"OnPointerUp@402,301 finger", "BEXO.OnMouseUp"}));
     Journal().clear();
@@ -89,26 +88,26 @@ TEST_F(PointerEventsTest, TapOnTheColliderSendsPressAndReleaseWithThePosition) {
 }
 
 TEST_F(PointerEventsTest, MouseButtonDrivesTheSameEventsWhenNoFingerIsDown) {
-    world.input().SetMousePosition(centre);
-    world.input().PressMouseButton(0);
+    world.Service<engine::Input>().SetMousePosition(centre);
+    world.Service<engine::Input>().PressMouseButton(0);
     world.Step(0.02);
-    world.input().ReleaseMouseButton(0);
+    world.Service<engine::Input>().ReleaseMouseButton(0);
     world.Step(0.02);
     EXPECT_EQ(Journal(), (std::vector<std::string>{"BEXO.OnMouseDown", "OnPointerDown@400,300",
                                                    "OnPointerUp@400,300 mouse", "BEXO.OnMouseUp"}));
 }
 
 TEST_F(PointerEventsTest, DragsBeginPastTheThresholdAndStayWithThePressedObject) {
-    world.input().TouchBegin(0, centre);
+    world.Service<engine::Input>().TouchBegin(0, centre);
     world.Step(0.02);
-    world.input().TouchMove(0, {405, 300});  // under the 10-pixel threshold
+    world.Service<engine::Input>().TouchMove(0, {405, 300});  // under the 10-pixel threshold
     world.Step(0.02);
-    world.input().TouchMove(0, {430, 300});
+    world.Service<engine::Input>().TouchMove(0, {430, 300});
     world.Step(0.02);
     world.Step(0.02);                        // still: no drag event
-    world.input().TouchMove(0, {790, 590});  // off the box
+    world.Service<engine::Input>().TouchMove(0, {790, 590});  // off the box
     world.Step(0.02);
-    world.input().TouchEnd(0, {790, 590});
+    world.Service<engine::Input>().TouchEnd(0, {790, 590});
     world.Step(0.02);
     EXPECT_EQ(Journal(), (std::vector<std::string>{"BEXO.OnMouseDown", "OnPointerDown@400,300",
                                                    "OnBeginDrag@430,300", "OnDrag@430,300 d25",
@@ -123,9 +122,9 @@ TEST_F(PointerEventsTest, PointerEventsBubbleToTheFirstParentWithAHandler) {
     GameObject* body = world.CreateGameObject("Body");
     body->transform()->SetParent(holder->transform());
     body->AddComponent<BoxCollider>();
-    world.input().TouchBegin(0, centre);
+    world.Service<engine::Input>().TouchBegin(0, centre);
     world.Step(0.02);
-    world.input().TouchEnd(0, centre);
+    world.Service<engine::Input>().TouchEnd(0, centre);
     world.Step(0.02);
     // "OnMouseDown" goes to the collider's own object only, which has no handler.
     EXPECT_EQ(Journal(), (std::vector<std::string>{"OnPointerDown@400,300", "OnPointerUp@400,300 finger"}));
@@ -133,22 +132,22 @@ TEST_F(PointerEventsTest, PointerEventsBubbleToTheFirstParentWithAHandler) {
 
 TEST_F(PointerEventsTest, PressesThatMissOrAreBlockedReachNothing) {
     PointerEvents& events = world.Service<PhysicsWorld>().pointerEvents();
-    world.input().TouchBegin(0, {20, 20});  // beside the box
+    world.Service<engine::Input>().TouchBegin(0, {20, 20});  // beside the box
     world.Step(0.02);
-    world.input().TouchEnd(0, centre);  // released over it
+    world.Service<engine::Input>().TouchEnd(0, centre);  // released over it
     world.Step(0.02);
     EXPECT_TRUE(Journal().empty());
 
     events.blocksPointer = [](const Vector2& p) { return p.x > 300; };
-    world.input().TouchBegin(0, centre);
+    world.Service<engine::Input>().TouchBegin(0, centre);
     world.Step(0.02);
-    world.input().TouchEnd(0, centre);
+    world.Service<engine::Input>().TouchEnd(0, centre);
     world.Step(0.02);
     EXPECT_TRUE(Journal().empty());
 
     events.blocksPointer = nullptr;
     target->setLayer(2);  // "Ignore Raycast"
-    world.input().TouchBegin(0, centre);
+    world.Service<engine::Input>().TouchBegin(0, centre);
     world.Step(0.02);
     EXPECT_TRUE(Journal().empty());
 }

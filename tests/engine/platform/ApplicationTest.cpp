@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "engine/core/World.h"
 #include "engine/platform/Application.h"
 
 namespace engine {
@@ -14,10 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Each test's own world holds the application state, fresh from the defaults.
 class ApplicationTest : public ::testing::Test {
   protected:
-    void SetUp() override { Application::Reset(); }
-    void TearDown() override { Application::Reset(); }
+      World world;
 };
 
 TEST_F(ApplicationTest, PlatformKindDecidesTheMobileAndEditorFlags) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/World.h"
 #include "engine/platform/DeviceInfo.h"
 
 namespace engine {
@@ -24,8 +25,8 @@ TEST(DeviceInfo, MemTotalIsReadInMegabytesFromMeminfoText) {
     for (const auto& [text, expected] : cases) EXPECT_EQ(DeviceInfo::ParseMemTotalMB(text), expected) << text;
 }
 
-TEST(DeviceInfo, OverridesReplaceTheMachinesValuesUntilReset) {
-    DeviceInfo::ResetOverrides();
+TEST(DeviceInfo, OverridesBelongToTheirWorld) {
+    World first;
     const int measured = DeviceInfo::SystemMemorySize();
     EXPECT_GT(measured, 0);
     EXPECT_EQ(DeviceInfo::GraphicsMemorySize(), 2048);
@@ -34,10 +35,13 @@ TEST(DeviceInfo, OverridesReplaceTheMachinesValuesUntilReset) {
     DeviceInfo::SetGraphicsMemorySize(512);
     EXPECT_EQ(DeviceInfo::SystemMemorySize(), 3072);
     EXPECT_EQ(DeviceInfo::GraphicsMemorySize(), 512);
-
-    DeviceInfo::ResetOverrides();
-    EXPECT_EQ(DeviceInfo::SystemMemorySize(), measured);
-    EXPECT_EQ(DeviceInfo::GraphicsMemorySize(), 2048);
+    {
+        World second;  // current while it lives: the machine's values
+        EXPECT_EQ(DeviceInfo::SystemMemorySize(), measured);
+        EXPECT_EQ(DeviceInfo::GraphicsMemorySize(), 2048);
+    }
+    EXPECT_EQ(DeviceInfo::SystemMemorySize(), 3072);
+    EXPECT_EQ(DeviceInfo::GraphicsMemorySize(), 512);
 }
 
 }  // namespace

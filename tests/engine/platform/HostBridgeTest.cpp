@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/World.h"
 #include "engine/platform/HostBridge.h"
 
 namespace engine {
@@ -13,8 +14,7 @@ constexpr const char* kClass = "com.example.companion.CompanionViewManager";
 
 class HostBridgeTest : public ::testing::Test {
   protected:
-    void SetUp() override { HostBridge::Reset(); }
-    void TearDown() override { HostBridge::Reset(); }
+      World world;  // holds the bridge: no class, no callback
 };
 
 TEST_F(HostBridgeTest, CallOnTheRegisteredClassReachesTheHostCallback) {
@@ -50,7 +50,7 @@ TEST_F(HostBridgeTest, CallsTheHostCannotTakeFailWithAJavaStyleError) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        HostBridge::Reset();
+        World fresh;  // a bridge of its own for each case
         int calls = 0;
         HostBridge::SetClassName(c.registered);
         if (c.withCallback) HostBridge::SetEventCallback([&](std::string_view) { ++calls; });

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/World.h"
 #include "engine/platform/Screen.h"
 
 namespace engine {
@@ -7,8 +8,7 @@ namespace {
 
 class ScreenTest : public ::testing::Test {
   protected:
-    void SetUp() override { Screen::Reset(); }
-    void TearDown() override { Screen::Reset(); }
+      World world;  // holds the screen state, fresh from the defaults
 };
 
 TEST_F(ScreenTest, AutoRotationFollowsTheDeviceOnlyIntoAllowedOrientations) {

@@ -11,11 +11,7 @@ namespace {
 
 class CameraTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Screen::Reset();
-        Screen::SetSize(1000, 2000);
-    }
-    void TearDown() override { Screen::Reset(); }
+    void SetUp() override { Screen::SetSize(1000, 2000); }
 
     Camera* MakeCamera(const char* name = "MainCamera", const char* tag = "MainCamera") {
         GameObject* go = world.CreateGameObject(name);

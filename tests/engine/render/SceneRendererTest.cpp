@@ -38,7 +38,6 @@ std::unique_ptr<Mesh> TwoHalfQuad() {
 class SceneRendererTest : public ::testing::Test {
 public:
     void SetUp() override {
-        Screen::Reset();
         Screen::SetSize(90, 160);
         if (!world.Service<SceneRenderer>().Available()) GTEST_SKIP() << "no EGL display on this machine";
         mesh = TwoHalfQuad();
@@ -65,7 +64,6 @@ public:
         renderer = r;
         world.StepFrames(1);
     }
-    void TearDown() override { Screen::Reset(); }
 
     RenderImage Draw(RenderRequest request = {}) {
         auto image = world.Service<SceneRenderer>().Capture(request);

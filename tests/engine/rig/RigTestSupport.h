@@ -14,7 +14,6 @@ namespace engine {
 
 struct Rig {
     Rig() {
-        Screen::Reset();
         Screen::SetSize(1000, 2000);
         GameObject* go = world.CreateGameObject("Main Camera");
         go->setTag("MainCamera");
@@ -22,7 +21,6 @@ struct Rig {
         brain = go->AddComponent<CameraBrain>();
         brain->m_DefaultBlend = {BlendDefinition::Style::Cut, 0};
     }
-    ~Rig() { Screen::Reset(); }
 
     Transform* MakeTarget(const char* name, const Vector3& position, const Vector3& euler = {}) {
         Transform* t = world.CreateGameObject(name)->transform();

@@ -60,18 +60,18 @@ TEST_F(ColorPickerTest, PressAndDragInTheBoxPickSaturationAndValue) {
     picker->SetHSV(0, 1, 1);
     changes.clear();
 
-    world.input().TouchBegin(0, {450, 950});  // a quarter across, a quarter up
+    world.Service<engine::Input>().TouchBegin(0, {450, 950});  // a quarter across, a quarter up
     Frame();
     EXPECT_FLOAT_EQ(picker->s, 0.25f);
     EXPECT_FLOAT_EQ(picker->v, 0.25f);
-    world.input().TouchMove(0, {550, 1050});
+    world.Service<engine::Input>().TouchMove(0, {550, 1050});
     Frame();
     EXPECT_FLOAT_EQ(picker->s, 0.75f);
     EXPECT_FLOAT_EQ(picker->v, 0.75f);
     // Dragging out of the box keeps picking, clamped to its edges.
-    world.input().TouchMove(0, {900, 1500});
+    world.Service<engine::Input>().TouchMove(0, {900, 1500});
     Frame();
-    world.input().TouchEnd(0, {900, 1500});
+    world.Service<engine::Input>().TouchEnd(0, {900, 1500});
     Frame();
     EXPECT_FLOAT_EQ(picker->s, 1);
     EXPECT_FLOAT_EQ(picker->v, 1);
@@ -83,9 +83,9 @@ TEST_F(ColorPickerTest, PressAndDragInTheBoxPickSaturationAndValue) {
 TEST_F(ColorPickerTest, TheHueBarPicksAlongItsLongSide) {
     picker->SetHSV(0, 1, 1);
     changes.clear();
-    world.input().TouchBegin(0, {700, 1000 - 100 + 200.0f / 3});  // a third of the way up
+    world.Service<engine::Input>().TouchBegin(0, {700, 1000 - 100 + 200.0f / 3});  // a third of the way up
     Frame();
-    world.input().TouchEnd(0, {700, 1000 - 100 + 200.0f / 3});
+    world.Service<engine::Input>().TouchEnd(0, {700, 1000 - 100 + 200.0f / 3});
     Frame();
     EXPECT_NEAR(picker->h, 1.0f / 3, 1e-5);
     ASSERT_EQ(changes.size(), 1u);

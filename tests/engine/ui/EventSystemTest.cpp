@@ -76,19 +76,20 @@ protected:
 
     void Frame() { world.Step(1.0 / 60); }
     void Tap(Vector2 p) {
-        world.input().TouchBegin(0, p);
+        world.Service<engine::Input>().TouchBegin(0, p);
         Frame();
-        world.input().TouchEnd(0, p);
+        world.Service<engine::Input>().TouchEnd(0, p);
         Frame();
     }
     void Drag(Vector2 from, Vector2 to, int steps) {
-        world.input().TouchBegin(0, from);
+        world.Service<engine::Input>().TouchBegin(0, from);
         Frame();
         for (int i = 1; i <= steps; ++i) {
-            world.input().TouchMove(0, Vector2::Lerp(from, to, static_cast<float>(i) / static_cast<float>(steps)));
+            world.Service<engine::Input>().TouchMove(
+                0, Vector2::Lerp(from, to, static_cast<float>(i) / static_cast<float>(steps)));
             Frame();
         }
-        world.input().TouchEnd(0, to);
+        world.Service<engine::Input>().TouchEnd(0, to);
         Frame();
     }
 
@@ -133,11 +134,11 @@ TEST_F(EventSystemTest, TapOverAButtonPressesItAndAReleaseElsewhereDoesNot) {
     Tap({540, 300});
     EXPECT_EQ(presses, 1);
 
-    world.input().TouchBegin(0, {540, 300});
+    world.Service<engine::Input>().TouchBegin(0, {540, 300});
     Frame();
-    world.input().TouchMove(0, {540, 800});
+    world.Service<engine::Input>().TouchMove(0, {540, 800});
     Frame();
-    world.input().TouchEnd(0, {540, 800});
+    world.Service<engine::Input>().TouchEnd(0, {540, 800});
     Frame();
     EXPECT_EQ(presses, 1);
 

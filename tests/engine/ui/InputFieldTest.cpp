@@ -21,7 +21,7 @@ protected:
     }
     // A frame with the text typed before it.
     void Typed(std::string_view text) {
-        world.input().TypeText(text);
+        world.Service<engine::Input>().TypeText(text);
         world.Step(1.0 / 60);
     }
 
@@ -41,7 +41,7 @@ TEST_F(InputFieldTest, OnlyAFocusedFieldTakesTypedTextAndShowsIt) {
     EXPECT_EQ(shown->text, "Great");
     EXPECT_EQ(changes, (std::vector<std::string>{"Gre", "Great"}));
     world.Step(1.0 / 60);
-    EXPECT_EQ(world.input().InputString(), "");  // typed text lasts one frame
+    EXPECT_EQ(world.Service<engine::Input>().InputString(), "");  // typed text lasts one frame
     EXPECT_EQ(field->text(), "Great");
     field->gameObject()->SetActive(false);
     EXPECT_FALSE(field->isFocused());

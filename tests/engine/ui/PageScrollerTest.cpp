@@ -70,13 +70,14 @@ protected:
     void Frame() { world.Step(1.0 / 60); }
     void Settle() { world.StepSeconds(0.5); }
     void Swipe(float fromX, float toX) {
-        world.input().TouchBegin(0, {fromX, 400});
+        world.Service<engine::Input>().TouchBegin(0, {fromX, 400});
         Frame();
         for (int i = 1; i <= 4; ++i) {
-            world.input().TouchMove(0, {fromX + (toX - fromX) * static_cast<float>(i) / 4, 400});
+            world.Service<engine::Input>().TouchMove(
+                0, {fromX + (toX - fromX) * static_cast<float>(i) / 4, 400});
             Frame();
         }
-        world.input().TouchEnd(0, {toX, 400});
+        world.Service<engine::Input>().TouchEnd(0, {toX, 400});
         Frame();
     }
     float ContentX() const { return contentRect->anchoredPosition().x; }

@@ -123,9 +123,6 @@ void HostBridgeFixture::SetUp() {
 void HostBridgeFixture::TearDown() {
     ResetSharedState();
     engine::Settings::SetCurrent(savedSettings);
-    engine::DeviceInfo::ResetOverrides();
-    engine::Application::Reset();
-    engine::HostBridge::Reset();
 }
 
 void HostBridgeFixture::Show(std::string_view sceneName) {
@@ -145,7 +142,8 @@ void HostBridgeFixture::Step(int frames) { world.StepFrames(frames); }
 
 int HostBridgeFixture::EquippedItemRequests() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (world.http().ActiveCount() > 0 && std::chrono::steady_clock::now() < deadline) {
+    while (world.Service<engine::HttpClient>().ActiveCount() > 0 &&
+           std::chrono::steady_clock::now() < deadline) {
         Step();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -239,10 +239,10 @@ TEST_F(InfoFromReactTest, EachTestKeyInjectsItsCannedMessageOnRelease) {
         DeafultModeController::_isLobby = c.isLobby;
         calls.clear();
         log->Clear();
-        world.input().PressKey(c.key);
+        world.Service<engine::Input>().PressKey(c.key);
         Step();
         EXPECT_TRUE(calls.empty()) << "nothing happens on the press";
-        world.input().ReleaseKey(c.key);
+        world.Service<engine::Input>().ReleaseKey(c.key);
         Step();
         EXPECT_EQ(calls, c.calls);
         EXPECT_EQ(BridgeLogLines(), c.logLines);
@@ -255,9 +255,9 @@ TEST_F(InfoFromReactTest, EachTestKeyInjectsItsCannedMessageOnRelease) {
 
 TEST_F(InfoFromReactTest, KeysReleasedInOneFrameAreHandledInTableOrder) {
     const KeyCode pressed[] = {KeyCode::W, KeyCode::D, KeyCode::F, KeyCode::I, KeyCode::C};
-    for (KeyCode key : pressed) world.input().PressKey(key);
+    for (KeyCode key : pressed) world.Service<engine::Input>().PressKey(key);
     Step();
-    for (KeyCode key : pressed) world.input().ReleaseKey(key);
+    for (KeyCode key : pressed) world.Service<engine::Input>().ReleaseKey(key);
     Step();
     EXPECT_EQ(calls, (std::vector<std::string>{
                          "ChatModeController.EnterChatMode",
@@ -272,9 +272,9 @@ TEST_F(InfoFromReactTest, KeyQAsksForTheDefaultWallpaperOnTheContentStorage) {
     engine::Settings settings = engine::Settings::Current();
     settings.contentStorageBase = "https://storage.test/bucket";
     engine::Settings::SetCurrent(settings);
-    world.input().PressKey(KeyCode::Q);
+    world.Service<engine::Input>().PressKey(KeyCode::Q);
     Step();
-    world.input().ReleaseKey(KeyCode::Q);
+    world.Service<engine::Input>().ReleaseKey(KeyCode::Q);
     Step();
     EXPECT_EQ(InfoFromReact::user::current_lobby_wallpaper,
               "https://storage.test/bucket/public/remote_resources/lobby_background/system/background1_scene1.png");

@@ -46,17 +46,14 @@ protected:
         engine::HostBridge::SetEventCallback([this](std::string_view text) { received.emplace_back(text); });
         Application::SetPlatform(RuntimePlatform::Android);
     }
-    void TearDown() override {
-        engine::HostBridge::Reset();
-        Application::Reset();
-        engine::Settings::SetCurrent(saved);
-    }
+    void TearDown() override { engine::Settings::SetCurrent(saved); }
     static void UseHostClass(const std::string& name) {
         engine::Settings settings = engine::Settings::Current();
         settings.hostBridgeClass = name;
         engine::Settings::SetCurrent(settings);
     }
 
+    engine::World world;  // the bridge, platform and settings of the test
     engine::ScopedLogCapture log;
     engine::Settings saved = engine::Settings::Current();
     std::vector<std::string> received;
@@ -167,7 +164,6 @@ TEST_F(MessagesToHost, EveryMessageLooksTheHostClassUpAfresh) {
 
 class SceneBoundSenders : public MessagesToHost {
 protected:
-    engine::World world;
     engine::GameObject* bridge = world.CreateGameObject("ReactBridge");
     SendReactMSg* sender = bridge->AddComponent<SendReactMSg>();
     messageSent* button = bridge->AddComponent<messageSent>();

@@ -24,13 +24,8 @@ constexpr double kFrame = 1.0 / 60.0;
 class InteractionFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Screen::Reset();
         scene = world.sceneManager().CreateScene("MainScene");
         world.sceneManager().SetActiveScene(scene);
-    }
-    void TearDown() override {
-        engine::Application::Reset();
-        engine::Screen::Reset();
     }
 
     // Builds the scene's objects; every field is set before any Awake runs.
@@ -66,11 +61,11 @@ protected:
         StepWith(script);
     }
     void StepWith(engine::ScriptedInput& script) {
-        script.Advance(world.input(), static_cast<float>(kFrame));
+        script.Advance(world.Service<engine::Input>(), static_cast<float>(kFrame));
         world.Step(kFrame);
     }
 
-    engine::Input& input() { return world.input(); }
+    engine::Input& input() { return world.Service<engine::Input>(); }
 
     engine::World world;
     engine::Scene* scene = nullptr;

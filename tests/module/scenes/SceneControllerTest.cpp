@@ -51,10 +51,6 @@ protected:
         controller = gm->AddComponent<SceneController>();
         clip = engine::AudioClip::Create("loop", 44100 * 10, 1, 44100);
     }
-    void TearDown() override {
-        engine::DeviceInfo::ResetOverrides();
-        engine::Application::Reset();
-    }
 
     bool StepUntil(const std::function<bool()>& condition, int frames = 600) {
         for (int i = 0; i < frames && !condition(); ++i) world.Step(1.0 / 60);

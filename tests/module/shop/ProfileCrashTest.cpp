@@ -30,8 +30,9 @@ constexpr int kKills = 320;
 
 // The child: loads the profile through the wallet, saves once, reports the coins it found, then adds one
 // coin per save until it is killed.
-[[noreturn]] void RunWallet(int reportFd) {
+[[noreturn]] void RunWallet(int reportFd, const std::filesystem::path& folder) {
     engine::World world;
+    engine::Application::SetPersistentDataPath(folder.string());
     auto* wallet = world.CreateGameObject("FittingRoomController")->AddComponent<CurrentUserInformation>();
     for (int frame = 0; frame < 600 && !wallet->UPD; ++frame) world.Step(1.0 / 60);
     if (!wallet->UPD) ::_exit(3);
@@ -51,7 +52,6 @@ TEST(ProfileCrash, KilledMidWriteTheProfileIsAlwaysWholeAndTheLastGoodOneLoads) 
         fs::temp_directory_path() / ("companion-profile-crash-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    engine::Application::SetPersistentDataPath(folder.string());
     const fs::path profile = folder / "UserProfileInfo.json";
 
     std::mt19937 random(20261225);
@@ -64,7 +64,7 @@ TEST(ProfileCrash, KilledMidWriteTheProfileIsAlwaysWholeAndTheLastGoodOneLoads) 
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(report[0]);
-            RunWallet(report[1]);
+            RunWallet(report[1], folder);
         }
         ::close(report[1]);
         int loaded = -1;

@@ -13,8 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/MisbehavingPeer.h"
-#include "support/RawCaptureServer.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/data/Settings.h"
@@ -27,6 +25,8 @@
 #include "services/CostumeServer.h"
 #include "services/CostumeStore.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/MisbehavingPeer.h"
+#include "support/RawCaptureServer.h"
 
 namespace {
 
@@ -146,13 +146,13 @@ protected:
         return StepUntil([&] { return !task.Running(); });
     }
     bool Settle() {
-        return StepUntil([&] { return world.http().ActiveCount() == 0; });
+        return StepUntil([&] { return world.Service<engine::HttpClient>().ActiveCount() == 0; });
     }
 
     void Tap(KeyCode key) {
-        world.input().PressKey(key);
+        world.Service<engine::Input>().PressKey(key);
         world.Step(kFrame);
-        world.input().ReleaseKey(key);
+        world.Service<engine::Input>().ReleaseKey(key);
         world.Step(kFrame);
     }
 
@@ -699,12 +699,12 @@ TEST_F(CostumeServiceClient, UnfinishedResponseLeavesFramesRunningAndEndsWithIts
     for (int i = 0; i < 120; ++i) world.Step(kFrame);
     EXPECT_EQ(counter->updates, before + 120);
     EXPECT_TRUE(request.Running());
-    EXPECT_EQ(world.http().ActiveCount(), 1u);
+    EXPECT_EQ(world.Service<engine::HttpClient>().ActiveCount(), 1u);
 
     world.Destroy(ownerObject);
     world.StepFrames(2);
     EXPECT_FALSE(request.Running());
-    EXPECT_EQ(world.http().ActiveCount(), 0u);
+    EXPECT_EQ(world.Service<engine::HttpClient>().ActiveCount(), 0u);
     gate.Release();
 
     EXPECT_TRUE(log->Lines().empty());
@@ -718,7 +718,9 @@ TEST_F(CostumeServiceClient, ReplyOverTheCapIsCutOffWhileItStreamsAndFramesGoOn)
         log->Clear();
         testing_support::MisbehavingPeer peer(testing_support::MisbehavingPeer::Mode::Endless, announced);
         PointAt(peer.BaseUrl());
+        const engine::Settings settings = engine::Settings::Current();
         engine::World fresh;  // a client of its own: no connection left from the previous case
+        engine::Settings::SetCurrent(settings);
         auto* caller = fresh.CreateGameObject("Caller")->AddComponent<ShopRequestOwner>();
         auto* counter = fresh.CreateGameObject("Ticker")->AddComponent<ShopFrameCounter>();
         const Coroutine request = Client::GettingEquippedDataFromURL(*caller, client);
@@ -742,8 +744,8 @@ TEST_F(CostumeServiceClient, PeerThatNeverAnswersIsReportedAfterTheStallSetting)
     PointAt(peer.BaseUrl());
     engine::Settings settings = engine::Settings::Current();
     settings.httpStallSeconds = 1;
+    engine::World fresh;  // its settings, and its client's stall time taken from them when it is made
     engine::Settings::SetCurrent(settings);
-    engine::World fresh;  // its client takes the stall time from the settings when it is made
     auto* caller = fresh.CreateGameObject("Caller")->AddComponent<ShopRequestOwner>();
     const Coroutine get = Client::GettingEquippedDataFromURL(*caller, client);
     const Coroutine post = Client::UpdatingEquipmentToURL(*caller, 1, 8, 1, 1);

@@ -321,7 +321,7 @@ TEST_P(ServicePurchase, PostsThePanelsCodesWhenTheLocalBalanceIsAtLeast500) {
     Seconds(0.2);
     EXPECT_FALSE(confirmation->activeSelf());
     if (c.posted) {
-        ASSERT_TRUE(StepUntil([&] { return peer.Count() == 1 && world.http().ActiveCount() == 0; }));
+        ASSERT_TRUE(StepUntil([&] { return peer.Count() == 1 && world.Service<engine::HttpClient>().ActiveCount() == 0; }));
         const auto request = peer.Requests().front();
         EXPECT_EQ(request.requestLine, "POST /api/bexo-ingame/equipment-purchase HTTP/1.1");
         EXPECT_EQ(request.body, R"({"product_id":7,"currency_value":)" + std::to_string(c.price) +

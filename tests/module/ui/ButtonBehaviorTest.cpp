@@ -22,9 +22,6 @@ TEST(ButtonBehaviorTest, OnlyOnAndroidTheTapReachesTheHost) {
     engine::Application::SetPlatform(engine::RuntimePlatform::Android);
     button->ButtonPressed();
     EXPECT_EQ(received, std::vector<std::string>{"The button has been tapped!"});
-
-    engine::HostBridge::Reset();
-    engine::Application::Reset();
 }
 
 }  // namespace

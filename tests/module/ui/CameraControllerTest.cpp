@@ -79,8 +79,6 @@ protected:
     }
     void TearDown() override {
         engine::Settings::SetCurrent(saved);
-        engine::Application::Reset();
-        engine::Screen::Reset();
         fs::remove_all(folder);
     }
 

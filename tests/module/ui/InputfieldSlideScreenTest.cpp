@@ -44,11 +44,6 @@ protected:
         slide->childRect = childRect;
         slide->InputFieldActive = true;
     }
-    void TearDown() override {
-        engine::ScreenKeyboard::Reset();
-        engine::Screen::Reset();
-        engine::Application::Reset();
-    }
 
     engine::World world;
     engine::Canvas* canvas = nullptr;

@@ -17,12 +17,10 @@ protected:
         settings.supportEmail = "help@example.com";
         settings.webMailPage = "https://mail.example.com/mail/";
         engine::Settings::SetCurrent(settings);
-        engine::Application::Reset();
         mail = world.CreateGameObject("SupportButton")->AddComponent<OpenSupportMail>();
     }
     void TearDown() override {
         engine::Settings::SetCurrent(saved);
-        engine::Application::Reset();
     }
 
     engine::ScopedLogCapture log;

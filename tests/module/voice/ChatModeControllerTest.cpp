@@ -232,10 +232,10 @@ TEST_F(ChatModeControllerTest, TestKeysF4ToF9SendTheirCommandsOnRelease) {
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.command);
         log->Clear();
-        world.input().PressKey(c.key);
+        world.Service<engine::Input>().PressKey(c.key);
         Step();
         EXPECT_FALSE(log->Contains(c.command)) << "nothing on the press";
-        world.input().ReleaseKey(c.key);
+        world.Service<engine::Input>().ReleaseKey(c.key);
         Step();
         EXPECT_EQ(log->Count(c.command), 1u);
         if (c.parameter) {

@@ -131,7 +131,7 @@ TEST_F(DeafultModeControllerTest, APokeThatMissesTheCompanionOnlyWarns) {
 }
 
 TEST_F(DeafultModeControllerTest, LobbyTouchTrackingFollowsTheFirstTouch) {
-    engine::Input& input = world.input();
+    engine::Input& input = world.Service<engine::Input>();
     input.TouchBegin(0, {100, 100});
     Step();
     EXPECT_TRUE(lobby->isSwiping);
@@ -157,7 +157,7 @@ TEST_F(DeafultModeControllerTest, LobbyTouchTrackingFollowsTheFirstTouch) {
 }
 
 TEST_F(DeafultModeControllerTest, TouchTrackingRestsDuringChatAndAngerAndWarnsWithoutEventSystem) {
-    engine::Input& input = world.input();
+    engine::Input& input = world.Service<engine::Input>();
     for (bool* pause : {&ChatModeController::_isChat, &lobby->_isEmoting}) {
         *pause = true;
         input.TouchBegin(0, {100, 100});
@@ -198,10 +198,10 @@ TEST_F(DeafultModeControllerTest, TouchesOnAnElementOfTheUILayerAreNotTracked) {
     };
     for (const Case c : {Case{{100, 100}, false}, Case{{500, 100}, true}, Case{{900, 100}, true}}) {
         SCOPED_TRACE(c.position.x);
-        world.input().TouchBegin(0, c.position);
+        world.Service<engine::Input>().TouchBegin(0, c.position);
         Step();
         EXPECT_EQ(lobby->isSwiping, c.tracked);
-        world.input().TouchEnd(0, c.position);
+        world.Service<engine::Input>().TouchEnd(0, c.position);
         Step();
         EXPECT_FALSE(lobby->isSwiping);
     }

@@ -7,6 +7,7 @@
 #include "engine/core/Layers.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/HostBridge.h"
 #include "engine/platform/Screen.h"
@@ -203,7 +204,6 @@ SceneObjects Without(SceneObjects objects, const std::string& name) {
 void ModesFixture::SetUp() {
     ResetSharedState();
     NameChatLayers();
-    engine::Screen::Reset();
     engine::Settings settings = savedSettings;
     settings.hostBridgeClass = kHostClass;
     engine::Settings::SetCurrent(settings);
@@ -214,10 +214,7 @@ void ModesFixture::SetUp() {
 
 void ModesFixture::TearDown() {
     ResetSharedState();
-    engine::HostBridge::Reset();
-    engine::Application::Reset();
     engine::Settings::SetCurrent(savedSettings);
-    engine::Screen::Reset();
 }
 
 engine::Scene* ModesFixture::LoadScene(const std::string& sceneName, const SceneObjects& objects) {
@@ -259,7 +256,7 @@ void ModesFixture::Navigate(const std::string& target) {
 
 void ModesFixture::Play(engine::ScriptedInput& script, int settle) {
     for (int i = 0; i < 2000 && !script.Idle(); ++i) {
-        script.Advance(world.input(), static_cast<float>(kFrame));
+        script.Advance(world.Service<engine::Input>(), static_cast<float>(kFrame));
         world.Step(kFrame);
     }
     Step(settle);

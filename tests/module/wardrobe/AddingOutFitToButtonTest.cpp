@@ -113,7 +113,6 @@ protected:
             EXPECT_EQ(text.find(kKey), std::string::npos) << text;
         }
         engine::Settings::SetCurrent(savedSettings);
-        engine::Application::Reset();
         InfoFromReact::user::current_userToken.clear();
         InfoFromReact::user::current_APIKey.clear();
         ReceivingCostumeDataFromServer::tata.reset();
@@ -179,7 +178,8 @@ TEST_F(AddingOutFitToButtonTest, TapDressesTheCompanionEquipsLocallyPostsAndLigh
     EXPECT_FLOAT_EQ(companion->transform()->Find("FrontLight")->GetComponent<engine::Light>()->intensity, 0.18f);
     EXPECT_EQ(Equipped(), 1) << "the demo user's default costume until the post arrives";
 
-    ASSERT_TRUE(StepUntil([&] { return Equipped() == 8 && world.http().ActiveCount() == 0; }));
+    ASSERT_TRUE(
+        StepUntil([&] { return Equipped() == 8 && world.Service<engine::HttpClient>().ActiveCount() == 0; }));
     const fs::path costumeFile = dataFolder / "characterCustomization.json";
     ASSERT_TRUE(StepUntil([&] { return fs::exists(costumeFile); }));
     EXPECT_EQ(Worn("Head"), "WizardHat(Clone)");

@@ -13,7 +13,6 @@ using engine::ScreenOrientation;
 class ColourPickerControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Screen::Reset();
         portrait = world.CreateGameObject("ColourPicker");
         landscape = world.CreateGameObject("ColourPicker_landScape");
         portrait->SetActive(false);
@@ -23,7 +22,6 @@ protected:
         controller->ColourPicker_landScape = landscape;
         world.Step(1.0 / 60);
     }
-    void TearDown() override { engine::Screen::Reset(); }
 
     void Hold(ScreenOrientation o) {
         engine::Screen::SetDeviceOrientation(o);

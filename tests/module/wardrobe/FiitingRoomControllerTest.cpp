@@ -93,13 +93,13 @@ protected:
 
     // Touch 0 down at the first point, one frame at each further point, lifted at the last.
     void Touch(const std::vector<Vector2>& path) {
-        world.input().TouchBegin(0, path.front());
+        world.Service<engine::Input>().TouchBegin(0, path.front());
         Frame();
         for (size_t i = 1; i < path.size(); ++i) {
-            world.input().TouchMove(0, path[i]);
+            world.Service<engine::Input>().TouchMove(0, path[i]);
             Frame();
         }
-        world.input().TouchEnd(0, path.back());
+        world.Service<engine::Input>().TouchEnd(0, path.back());
         Frame();
     }
     static std::vector<Vector2> Line(Vector2 from, Vector2 step, int frames) {
@@ -141,20 +141,20 @@ TEST_F(FiitingRoomControllerTest, SmallMovesOfATouchMakeATapThatTogglesThePanelW
 
 TEST_F(FiitingRoomControllerTest, OneLongHorizontalStepMakesASwipeThatTurnsInEveryLaterFrame) {
     engine::Transform& body = *companion->transform();
-    world.input().TouchBegin(0, {400, 1500});
+    world.Service<engine::Input>().TouchBegin(0, {400, 1500});
     Frame();
-    world.input().TouchMove(0, {420, 1500});
+    world.Service<engine::Input>().TouchMove(0, {420, 1500});
     Frame();
     // A swipe to the right turns by a negative angle: 20 px × 100 × 1/60 s.
     float expected = -20 * 100 * static_cast<float>(kFrame);
     EXPECT_NEAR(Yaw(body), expected, 1e-3);
     for (int i = 1; i <= 5; ++i) {
-        world.input().TouchMove(0, {420 + 5.0f * static_cast<float>(i), 1500});
+        world.Service<engine::Input>().TouchMove(0, {420 + 5.0f * static_cast<float>(i), 1500});
         Frame();
         expected -= 5 * 100 * static_cast<float>(kFrame);
         EXPECT_NEAR(Yaw(body), expected, 1e-3) << "frame " << i;
     }
-    world.input().TouchEnd(0, {445, 1500});
+    world.Service<engine::Input>().TouchEnd(0, {445, 1500});
     Frame();
     EXPECT_TRUE(view->_isShowingUI) << "a swipe is no tap";
     EXPECT_FALSE(log->ContainsSubstring("Screen tapped"));
@@ -188,27 +188,27 @@ TEST_F(FiitingRoomControllerTest, WithoutAnEventSystemTouchesCountAsOffTheUiWith
 }
 
 TEST_F(FiitingRoomControllerTest, MouseRightDragTurnsAndLeftClickToggles) {
-    world.input().SetMousePosition({500, 1000});
-    world.input().PressMouseButton(1);
+    world.Service<engine::Input>().SetMousePosition({500, 1000});
+    world.Service<engine::Input>().PressMouseButton(1);
     Frame();
-    world.input().SetMousePosition({530, 1002});
+    world.Service<engine::Input>().SetMousePosition({530, 1002});
     Frame();
     EXPECT_NEAR(Yaw(*companion->transform()), -30 * 100 * static_cast<float>(kFrame), 1e-3);
-    world.input().ReleaseMouseButton(1);
+    world.Service<engine::Input>().ReleaseMouseButton(1);
     Frame();
     EXPECT_FALSE(view->isSwiping);
     EXPECT_TRUE(view->_isShowingUI) << "the right button never toggles";
 
-    world.input().PressMouseButton(0);
+    world.Service<engine::Input>().PressMouseButton(0);
     Frame();
-    world.input().ReleaseMouseButton(0);
+    world.Service<engine::Input>().ReleaseMouseButton(0);
     Frame();
     EXPECT_TRUE(log->Contains("Left mouse button clicked at: (530.00, 1002.00, 0.00)"));
     EXPECT_FALSE(view->_isShowingUI);
 
     // Over the panel the click is the UI's.
-    world.input().SetMousePosition({540, 250});
-    world.input().PressMouseButton(0);
+    world.Service<engine::Input>().SetMousePosition({540, 250});
+    world.Service<engine::Input>().PressMouseButton(0);
     Frame();
     EXPECT_FALSE(view->_isShowingUI);
 }
@@ -284,15 +284,15 @@ TEST_F(FiitingRoomControllerTest, ResetPageFacesTheCameraAndLeavesThePanelShown)
 }
 
 TEST_F(FiitingRoomControllerTest, TestKeysShowAndHideThePanel) {
-    world.input().PressKey(engine::KeyCode::E);
+    world.Service<engine::Input>().PressKey(engine::KeyCode::E);
     Frame();
-    world.input().ReleaseKey(engine::KeyCode::E);
+    world.Service<engine::Input>().ReleaseKey(engine::KeyCode::E);
     Frame();
     Settle();
     EXPECT_TRUE(PanelHidden());
-    world.input().PressKey(engine::KeyCode::Q);
+    world.Service<engine::Input>().PressKey(engine::KeyCode::Q);
     Frame();
-    world.input().ReleaseKey(engine::KeyCode::Q);
+    world.Service<engine::Input>().ReleaseKey(engine::KeyCode::Q);
     Frame();
     Settle();
     EXPECT_TRUE(PanelShown());

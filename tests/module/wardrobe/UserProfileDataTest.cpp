@@ -1,14 +1,13 @@
-#include "module/wardrobe/UserProfileData.h"
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include <unistd.h>
-
+#include "engine/core/World.h"
 #include "engine/platform/Application.h"
+#include "module/wardrobe/UserProfileData.h"
 
 namespace {
 
@@ -63,6 +62,7 @@ TEST(UserProfileData, ReadingMatchesMembersByNameAndKeepsNewProfileValuesForTheR
 }
 
 TEST(UserProfileData, TheFileLivesInThePersistentDataFolderAndRoundTrips) {
+    engine::World world;
     const fs::path folder = fs::temp_directory_path() / ("profile_" + std::to_string(::getpid()));
     fs::create_directories(folder);
     engine::Application::SetPersistentDataPath(folder.string());
@@ -80,7 +80,6 @@ TEST(UserProfileData, TheFileLivesInThePersistentDataFolderAndRoundTrips) {
     EXPECT_FALSE(profile.WriteFile((folder / "missing/UserProfileInfo.json").string(),
                                    UserProfileData::FileLayout::SingleLine, error));
     EXPECT_NE(error.find("missing/UserProfileInfo.json"), std::string::npos) << error;
-    engine::Application::Reset();
     fs::remove_all(folder);
 }
 

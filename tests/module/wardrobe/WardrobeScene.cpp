@@ -223,7 +223,6 @@ WardrobeScene::WardrobeScene(const std::string& name, SceneOptions options)
 
 WardrobeScene::~WardrobeScene() {
     engine::Settings::SetCurrent(savedSettings);
-    engine::Application::Reset();
     ResetShared();
 }
 
