@@ -97,6 +97,10 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingDirectory);
     std::string arRoom;
     app.add_option("--ar-room", arRoom, "A recorded room (JSON) that the AR scenes replay")->check(CLI::ExistingFile);
+    std::string microphone = "default";
+    app.add_option("--microphone", microphone,
+                   "What the microphone hears: FILE.wav, tone:HZ, silence, or default (the machine's capture device)")
+        ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 
     InstallSignalHandlers();
@@ -110,6 +114,7 @@ int main(int argc, char** argv) {
     if (mouse) options.mouse = true;
     // No screen here: UI text changes (the loading bar's status line among them) go to the log instead.
     options.logUiText = true;
+    options.microphone = microphone;
     options.arRoom = arRoom;
     const double fixedDelta = options.fixedDelta;
 

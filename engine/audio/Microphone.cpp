@@ -79,30 +79,51 @@ float MicrophoneFeed::SampleAt(double seconds) const {
 
 struct Microphone::Recording {
     std::weak_ptr<AudioClip> clip;
+    const AudioClip* key = nullptr;  // the clip's address, to find the recording while it lives
+    double feedStart = 0;  // the device's own time at the start, seconds: what it hears goes on between recordings
     bool loop = false;
     int length = 0;     // sample frames of the clip
     int frequency = 0;
     double elapsed = 0;       // seconds of recording, from the world's unscaled clock
     long long written = 0;    // sample frames produced since the start
+    bool running = true;
     SDL_AudioDeviceID sdl = 0;
     std::vector<float> pending;  // system devices: samples taken from SDL, not yet due
+
+    Recording() = default;
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
+    ~Recording() { Stop(); }
+    void Stop() {
+        running = false;
+        if (sdl) SDL_CloseAudioDevice(sdl);
+        sdl = 0;
+    }
+    bool live() const { return running && !clip.expired(); }
 };
 
 struct Microphone::Device {
     std::string name;
     bool system = false;
+    std::optional<double> origin;  // the world's unscaled time when the device was first recorded
     MicrophoneFeed feed;
-    std::optional<Recording> recording;
+    // Each clip is its own recording of the device, so two components can record it side by side.
+    std::vector<std::unique_ptr<Recording>> recordings;
 
-    ~Device() { Stop(); }
-    void Stop() {
-        if (recording && recording->sdl) SDL_CloseAudioDevice(recording->sdl);
-        recording.reset();
+    Recording* Find(const AudioClip* clip) {
+        // Without a clip: the newest recording.
+        for (auto it = recordings.rbegin(); it != recordings.rend(); ++it) {
+            if (!clip || (*it)->key == clip) return (*it)->live() ? it->get() : nullptr;
+        }
+        return nullptr;
+    }
+    void Prune() {
+        std::erase_if(recordings, [](const auto& r) { return !r->live(); });
     }
 };
 
 Microphone::Microphone(World& world) : world_(world) {
-    hook_ = world_.AddHook(FramePhase::FrameStart, [this] { Advance(); });
+    hook_ = world_.AddHook(FramePhase::Sources, [this] { Advance(); });
 }
 
 Microphone::~Microphone() {
@@ -162,87 +183,98 @@ std::shared_ptr<AudioClip> Microphone::Start(std::string_view deviceName, bool l
         Log::Error("Microphone recording needs 1..3600 s at 1..192000 Hz");
         return nullptr;
     }
-    device->Stop();
+    device->Prune();
     const int length = lengthSeconds * frequency;
     std::shared_ptr<AudioClip> clip(AudioClip::Create("Microphone", length, 1, frequency));
-    Recording rec;
-    rec.clip = clip;
-    rec.loop = loop;
-    rec.length = length;
-    rec.frequency = frequency;
+    auto rec = std::make_unique<Recording>();
+    rec->clip = clip;
+    rec->key = clip.get();
+    rec->loop = loop;
+    rec->length = length;
+    rec->frequency = frequency;
+    if (!device->origin) device->origin = world_.time().unscaledTime;
+    rec->feedStart = world_.time().unscaledTime - *device->origin;
     if (device->system) {
         SDL_AudioSpec want{}, have{};
         want.freq = frequency;
         want.format = AUDIO_F32SYS;
         want.channels = 1;
         want.samples = 1024;
-        rec.sdl = SDL_OpenAudioDevice(device->name.c_str(), 1, &want, &have, 0);
-        if (!rec.sdl) {
+        rec->sdl = SDL_OpenAudioDevice(device->name.c_str(), 1, &want, &have, 0);
+        if (!rec->sdl) {
             Log::Error("Microphone " + device->name + " could not be opened: " + SDL_GetError());
             return nullptr;
         }
-        SDL_PauseAudioDevice(rec.sdl, 0);
+        SDL_PauseAudioDevice(rec->sdl, 0);
     }
-    device->recording = std::move(rec);
+    device->recordings.push_back(std::move(rec));
     return clip;
 }
 
-void Microphone::End(std::string_view deviceName) {
-    if (Device* device = Resolve(deviceName)) device->Stop();
+void Microphone::End(std::string_view deviceName, const AudioClip* clip) {
+    Device* device = Resolve(deviceName);
+    if (!device) return;
+    for (auto& r : device->recordings) {
+        if (!clip || r->key == clip) r->Stop();
+    }
+    device->Prune();
 }
 
-bool Microphone::IsRecording(std::string_view deviceName) const {
-    const Device* device = Resolve(deviceName);
-    return device && device->recording && !device->recording->clip.expired();
+bool Microphone::IsRecording(std::string_view deviceName, const AudioClip* clip) const {
+    Device* device = Resolve(deviceName);
+    return device && device->Find(clip) != nullptr;
 }
 
-int Microphone::GetPosition(std::string_view deviceName) const {
-    if (!IsRecording(deviceName)) return 0;
-    const Recording& rec = *Resolve(deviceName)->recording;
-    return static_cast<int>(rec.written % rec.length);
+int Microphone::GetPosition(std::string_view deviceName, const AudioClip* clip) const {
+    Device* device = Resolve(deviceName);
+    const Recording* rec = device ? device->Find(clip) : nullptr;
+    return rec ? static_cast<int>(rec->written % rec->length) : 0;
 }
 
 void Microphone::Advance() {
     const double delta = world_.time().unscaledDeltaTime;
     std::vector<float> block;
     for (auto& device : devices_) {
-        if (!device->recording) continue;
-        Recording& rec = *device->recording;
-        std::shared_ptr<AudioClip> clip = rec.clip.lock();
-        if (!clip) {
-            device->Stop();
-            continue;
-        }
-        rec.elapsed += delta;
-        long long due = static_cast<long long>(std::floor(rec.elapsed * rec.frequency + 1e-6));
-        if (!rec.loop) due = std::min<long long>(due, rec.length);
-        if (device->system) {
-            // The device delivers in its own rhythm; the clock decides what is due, the device what exists.
-            float chunk[4096];
-            Uint32 got = 0;
-            while ((got = SDL_DequeueAudio(rec.sdl, chunk, sizeof chunk)) > 0)
-                rec.pending.insert(rec.pending.end(), chunk, chunk + got / sizeof(float));
-            due = std::min<long long>(due, rec.written + static_cast<long long>(rec.pending.size()));
-        }
-        long long count = due - rec.written;
-        if (count > 0) {
-            // Only the newest ring's worth can survive a long stall.
-            const long long skip = std::max<long long>(0, count - rec.length);
-            rec.written += skip;
-            count -= skip;
-            block.resize(static_cast<size_t>(count));
-            if (device->system) {
-                std::copy_n(rec.pending.begin() + static_cast<std::ptrdiff_t>(skip), count, block.begin());
-                rec.pending.erase(rec.pending.begin(), rec.pending.begin() + static_cast<std::ptrdiff_t>(skip + count));
-            } else {
-                for (long long i = 0; i < count; ++i)
-                    block[static_cast<size_t>(i)] =
-                        device->feed.SampleAt(static_cast<double>(rec.written + i) / rec.frequency);
+        for (auto& recording : device->recordings) {
+            Recording& rec = *recording;
+            std::shared_ptr<AudioClip> clip = rec.clip.lock();
+            if (!rec.running || !clip) {
+                rec.Stop();
+                continue;
             }
-            clip->SetData(block, static_cast<int>(rec.written % rec.length));
-            rec.written += count;
+            rec.elapsed += delta;
+            long long due = static_cast<long long>(std::floor(rec.elapsed * rec.frequency + 1e-6));
+            if (!rec.loop) due = std::min<long long>(due, rec.length);
+            if (device->system) {
+                // The device delivers in its own rhythm; the clock decides what is due, the device what exists.
+                float chunk[4096];
+                Uint32 got = 0;
+                while ((got = SDL_DequeueAudio(rec.sdl, chunk, sizeof chunk)) > 0)
+                    rec.pending.insert(rec.pending.end(), chunk, chunk + got / sizeof(float));
+                due = std::min<long long>(due, rec.written + static_cast<long long>(rec.pending.size()));
+            }
+            long long count = due - rec.written;
+            if (count > 0) {
+                // Only the newest ring's worth can survive a long stall.
+                const long long skip = std::max<long long>(0, count - rec.length);
+                rec.written += skip;
+                count -= skip;
+                block.resize(static_cast<size_t>(count));
+                if (device->system) {
+                    std::copy_n(rec.pending.begin() + static_cast<std::ptrdiff_t>(skip), count, block.begin());
+                    rec.pending.erase(rec.pending.begin(),
+                                      rec.pending.begin() + static_cast<std::ptrdiff_t>(skip + count));
+                } else {
+                    for (long long i = 0; i < count; ++i)
+                        block[static_cast<size_t>(i)] =
+                            device->feed.SampleAt(rec.feedStart + static_cast<double>(rec.written + i) / rec.frequency);
+                }
+                clip->SetData(block, static_cast<int>(rec.written % rec.length));
+                rec.written += count;
+            }
+            if (!rec.loop && rec.written >= rec.length) rec.Stop();
         }
-        if (!rec.loop && rec.written >= rec.length) device->Stop();
+        device->Prune();
     }
 }
 

@@ -4,7 +4,8 @@
 // one-shot one stops at the clip's end. Samples arrive at the start of each frame, as many as the world's
 // unscaled clock says have been recorded since the start, so the record position follows the clock exactly.
 //
-// Devices: none until one is chosen. A simulated device is fed by silence, a tone or a WAV file (looped);
+// Devices: none until one is chosen. A simulated device is fed by silence, a tone or a WAV file (looped),
+// on its own clock that starts with its first recording and runs on between recordings;
 // the system devices are the machine's capture devices through SDL2, listed when there is an audio system.
 // The empty device name means the default device, the first of the list. Main thread only.
 #include <cstdint>
@@ -32,7 +33,7 @@ struct MicrophoneFeed {
 
     // "silence", "tone:HZ", "tone:HZ:SECONDS" or the path of a WAV/OGG file. Nothing (and `error`) otherwise.
     static std::optional<MicrophoneFeed> Parse(std::string_view spec, std::string& error);
-    // The value at `seconds` after the start of a recording.
+    // The value at `seconds` of the device's own time, which starts with its first recording.
     float SampleAt(double seconds) const;
 };
 
@@ -52,13 +53,16 @@ public:
     // Ends every recording and forgets every device.
     void RemoveDevices();
 
-    // Starts recording `device` (empty: the default) into a new clip of `lengthSeconds` at `frequency` Hz,
-    // replacing a recording already running on that device. Nothing, with a logged error, without a device.
+    // Starts recording `device` (empty: the default) into a new clip of `lengthSeconds` at `frequency` Hz.
+    // Each clip is a recording of its own, so several components can record one device side by side; a
+    // recording ends when its clip is dropped. Nothing, with a logged error, without a device.
     std::shared_ptr<AudioClip> Start(std::string_view device, bool loop, int lengthSeconds, int frequency);
-    void End(std::string_view device);
-    bool IsRecording(std::string_view device) const;
-    // Sample frame the recording writes next; 0 when the device is not recording.
-    int GetPosition(std::string_view device) const;
+    // Ends the recording into `clip`, or without one every recording of the device.
+    void End(std::string_view device, const AudioClip* clip = nullptr);
+    // Of the recording into `clip`, or without one the device's newest recording.
+    bool IsRecording(std::string_view device, const AudioClip* clip = nullptr) const;
+    // Sample frame the recording writes next; 0 when it is not recording.
+    int GetPosition(std::string_view device, const AudioClip* clip = nullptr) const;
 
 private:
     struct Device;

@@ -346,9 +346,9 @@ private:
 };
 
 WebSocket::WebSocket(World& world, std::string url, std::vector<std::string> subProtocols)
-    : WebSocket(world, std::move(url), std::move(subProtocols), [] {
+    : WebSocket(world, std::move(url), std::move(subProtocols), [&world] {
           WebSocketOptions o;
-          o.extraCaFile = Settings::Current().voiceServiceCaFile.string();
+          o.extraCaFile = Settings::Current(world).voiceServiceCaFile.string();
           return o;
       }()) {}
 

@@ -5,7 +5,7 @@
 namespace engine {
 
 WebSocketEvents::WebSocketEvents(World& world) : world_(world) {
-    hook_ = world_.AddHook(FramePhase::FrameStart, [this] { DeliverAll(); });
+    hook_ = world_.AddHook(FramePhase::Sources, [this] { DeliverAll(); });
 }
 
 WebSocketEvents::~WebSocketEvents() { world_.RemoveHook(hook_); }

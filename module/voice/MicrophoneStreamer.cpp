@@ -48,7 +48,7 @@ void MicrophoneStreamer::ConnectWebServer() {
 
 void MicrophoneStreamer::Update() {
     if (!_microphoneClip) return;
-    _micPosition = world().Service<engine::Microphone>().GetPosition("");
+    _micPosition = world().Service<engine::Microphone>().GetPosition("", _microphoneClip.get());
     auto available = [this] {
         int a = _micPosition - _lastReadPosition;
         if (_micPosition < _lastReadPosition) a += _totalMicSamples;

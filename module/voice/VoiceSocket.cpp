@@ -7,14 +7,14 @@
 
 namespace voice {
 
-std::string VoiceSocketAddress() {
-    const engine::Settings settings = engine::Settings::Current();
+std::string VoiceSocketAddress(engine::World& world) {
+    const engine::Settings settings = engine::Settings::Current(world);
     return "wss://" + settings.voiceServiceHost + "/v0/evi/chat?api_key=" +
            engine::UrlEncode(settings.voiceApiKey.Reveal()) + "&config_id=" + engine::UrlEncode(settings.voiceConfigId);
 }
 
 std::unique_ptr<engine::WebSocket> CreateVoiceSocket(engine::World& world) {
-    return std::make_unique<engine::WebSocket>(world, VoiceSocketAddress());
+    return std::make_unique<engine::WebSocket>(world, VoiceSocketAddress(world));
 }
 
 void LogNotOpen(const engine::WebSocket* ws) {

@@ -14,7 +14,7 @@ class World;
 namespace voice {
 
 // "wss://" + host + "/v0/evi/chat?api_key=" + key + "&config_id=" + id, the values URL-encoded.
-std::string VoiceSocketAddress();
+std::string VoiceSocketAddress(engine::World& world);
 // A socket on that address, no sub-protocols; not yet connecting.
 std::unique_ptr<engine::WebSocket> CreateVoiceSocket(engine::World& world);
 

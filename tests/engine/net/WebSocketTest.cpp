@@ -36,8 +36,8 @@ std::string ChatUrl(const VoiceServicePeer& peer, const std::string& key) {
 }
 
 TEST(WebSocket, OpensOnTheMainThreadExchangesTextAndClosesNormally) {
-    VoiceServicePeer peer;
     World world;
+    VoiceServicePeer peer;
     WebSocket ws(world, ChatUrl(peer, VoiceServicePeer::kApiKey));
     Recorder r;
     r.Attach(ws);
@@ -64,8 +64,8 @@ TEST(WebSocket, OpensOnTheMainThreadExchangesTextAndClosesNormally) {
 }
 
 TEST(WebSocket, RefusedUpgradeAndUntrustedCertificateAreErrorsWithoutTheKey) {
-    VoiceServicePeer peer;
     World world;
+    VoiceServicePeer peer;
     struct Case {
         const char* name;
         std::string key;
@@ -93,8 +93,8 @@ TEST(WebSocket, RefusedUpgradeAndUntrustedCertificateAreErrorsWithoutTheKey) {
 }
 
 TEST(WebSocket, ServiceClosingTheConnectionEndsInClosed) {
-    VoiceServicePeer peer;
     World world;
+    VoiceServicePeer peer;
     WebSocket ws(world, ChatUrl(peer, VoiceServicePeer::kApiKey));
     Recorder r;
     r.Attach(ws);
