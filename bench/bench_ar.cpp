@@ -85,14 +85,17 @@ struct Room {
             auto* p = go->AddComponent<engine::TrackedPlane>();
             p->boundary = {{-hx, -hz}, {hx, -hz}, {hx * 1.1f, 0}, {hx, hz}, {-hx, hz}, {-hx * 1.1f, 0}};
         };
-        for (int i = 0; i < 4; ++i) plane({float(i % 2) * 3 - 1.5f, 0, float(i / 2) * 3 - 1.5f}, {0, 0, 0}, 1.6f, 1.6f);
+        for (int i = 0; i < 4; ++i)
+            plane({float(i % 2) * 3 - 1.5f, 0, float(i / 2) * 3 - 1.5f}, {0, 0, 0}, 1.6f, 1.6f);
         for (int i = 0; i < 4; ++i) {
             const float a = float(i) * 90;
             const float r = 3.2f;
-            plane({r * std::sin(a * 3.14159265f / 180), 1.2f, -r * std::cos(a * 3.14159265f / 180)}, {-90, a, 0}, 3, 1.2f);
+            plane({r * std::sin(a * 3.14159265f / 180), 1.2f, -r * std::cos(a * 3.14159265f / 180)},
+                  {-90, a, 0}, 3, 1.2f);
         }
         for (int i = 0; i < 12; ++i)
-            plane({float(i % 4) * 1.4f - 2.1f, 0.4f + 0.1f * float(i % 3), float(i / 4) * 1.6f - 1.6f}, {0, 0, 0}, 0.4f, 0.3f);
+            plane({float(i % 4) * 1.4f - 2.1f, 0.4f + 0.1f * float(i % 3), float(i / 4) * 1.6f - 1.6f},
+                  {0, 0, 0}, 0.4f, 0.3f);
         surface = world.CreateGameObject("NavMesh")->AddComponent<engine::NavMeshSurface>();
     }
 };
@@ -113,7 +116,8 @@ void BM_NavMeshCollect20Planes(benchmark::State& state) {
     Room room;
     for (auto _ : state) {
         size_t n = 0;
-        for (const engine::TrackedPlane* p : room.world.FindObjectsOfType<engine::TrackedPlane>()) n += p->WorldBoundary().size();
+        for (const engine::TrackedPlane* p : room.world.FindObjectsOfType<engine::TrackedPlane>())
+            n += p->WorldBoundary().size();
         benchmark::DoNotOptimize(n);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -9,16 +10,16 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 #include <cstdint>
-#include <initializer_list>
 #include <limits>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -26,173 +27,9 @@
 #include <unordered_set>
 #include <utility>
 
-#include "services/CostumeStore.h"
-#include "services/SecretDigest.h"
-
 namespace costume {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
-
-constexpr const char* kEquipments = "/api/bexo-ingame/equipments";
-constexpr const char* kBalance = "/api/bexo-ingame/balance";
-constexpr const char* kEquippedItem = "/api/bexo-ingame/equipped-item";
-constexpr const char* kPurchasedEquipments = "/api/bexo-ingame/purchased-equipments";
-constexpr const char* kUpdateWalletBalance = "/api/bexo-ingame/update-wallet-balance";
-constexpr const char* kEquipmentPurchase = "/api/bexo-ingame/equipment-purchase";
-
-void Reply(ServiceReply& res, int status, bool success, std::string_view message,
-           std::optional<Json> data = std::nullopt) {
-    Json body = {{"success", success}, {"message", message}};
-    if (data) body["data"] = std::move(*data);
-    res.status = status;
-    res.body = body.dump();
-    res.contentType = "application/json";
-}
-
-void Fail(ServiceReply& res, int status, std::string_view message) {
-    Reply(res, status, false, message);
-}
-
-ServiceReply Failure(int status, std::string_view message) {
-    ServiceReply res;
-    Fail(res, status, message);
-    return res;
-}
-
-Json ToJson(const CostumeEntry& e) {
-    return {{"id", e.id},
-            {"user_id", e.userId},
-            {"character_id", e.characterId},
-            {"equipment_id", e.equipmentId},
-            {"equipment_type_id", e.equipmentTypeId},
-            {"equipment_part_id", e.equipmentPartId},
-            {"created_at", e.createdAt},
-            {"updated_at", e.updatedAt},
-            {"equipment_product_id", e.equipmentProductId},
-            {"part_name", e.partName},
-            {"name", e.name}};
-}
-
-Json ToJson(const PurchasedEntry& e) {
-    return {{"id", e.id},
-            {"user_id", e.userId},
-            {"equipment_id", e.equipmentId},
-            {"obtained_type_id", e.obtainedTypeId},
-            {"created_at", e.createdAt},
-            {"updated_at", e.updatedAt}};
-}
-
-Json ToJson(const Balance& b) {
-    return {{"currency_type_id", b.currencyTypeId}, {"currency_value", b.currencyValue}};
-}
-
-template <typename T>
-Json ToJsonList(const std::vector<T>& items) {
-    Json list = Json::array();
-    for (const T& item : items) list.push_back(ToJson(item));
-    return list;
-}
-
-std::optional<std::int64_t> Int32Member(const nlohmann::json& body, const char* name) {
-    const auto it = body.find(name);
-    if (it == body.end() || !it->is_number_integer()) return std::nullopt;
-    constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
-    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-    if (it->is_number_unsigned()) {
-        const auto value = it->get<std::uint64_t>();
-        if (value > static_cast<std::uint64_t>(kMax)) return std::nullopt;
-        return static_cast<std::int64_t>(value);
-    }
-    const auto value = it->get<std::int64_t>();
-    if (value < kMin || value > kMax) return std::nullopt;
-    return value;
-}
-
-// Parses the body as a JSON object with the named 32-bit integer members; other members are ignored. On
-// failure answers 400 and returns false.
-bool ReadBody(const ServiceRequest& req, ServiceReply& res,
-              std::initializer_list<std::pair<const char*, std::int64_t*>> members) {
-    const nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
-    if (body.is_discarded()) {
-        Fail(res, 400, "Invalid JSON");
-        return false;
-    }
-    if (!body.is_object()) {
-        Fail(res, 400, "Body must be a JSON object");
-        return false;
-    }
-    for (const auto& [name, target] : members) {
-        const auto value = Int32Member(body, name);
-        if (!value) {
-            Fail(res, 400, std::string("Missing or invalid member: ") + name);
-            return false;
-        }
-        *target = *value;
-    }
-    return true;
-}
-
-// Answers a refused write; returns false when the write went through.
-bool FailWrite(ServiceReply& res, WriteStatus status) {
-    switch (status) {
-        case WriteStatus::Ok:
-            return false;
-        case WriteStatus::UnknownEquipment:
-            Fail(res, 404, "Unknown equipment");
-            break;
-        case WriteStatus::UnknownCurrency:
-            Fail(res, 400, "Unknown currency type");
-            break;
-        case WriteStatus::InvalidAmount:
-            Fail(res, 400, "Invalid amount");
-            break;
-        case WriteStatus::InsufficientBalance:
-            Fail(res, 409, "Insufficient balance");
-            break;
-        case WriteStatus::BalanceOutOfRange:
-            Fail(res, 409, "Balance out of range");
-            break;
-        case WriteStatus::AlreadyPurchased:
-            Fail(res, 409, "Already purchased");
-            break;
-    }
-    return true;
-}
-
-// The token of "Bearer <token>"; the scheme is case-insensitive.
-std::optional<std::string_view> BearerToken(std::string_view authorization) {
-    constexpr std::string_view kScheme = "bearer ";
-    if (authorization.size() <= kScheme.size()) return std::nullopt;
-    for (std::size_t i = 0; i < kScheme.size(); ++i) {
-        const char c = authorization[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != kScheme[i]) return std::nullopt;
-    }
-    return authorization.substr(kScheme.size());
-}
-
-std::string ErrorMessage(int status) {
-    switch (status) {
-        case 400:
-            return "Bad request";
-        case 404:
-            return "Not found";
-        case 405:
-            return "Method not allowed";
-        case 408:
-            return "Request timeout";
-        case 413:
-            return "Payload too large";
-        case 431:
-            return "Request header too large";
-        case 503:
-            return "Too many connections";
-        default:
-            return status >= 500 ? "Internal error" : "Request refused";
-    }
-}
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -224,169 +61,11 @@ struct Connection {
 
 }  // namespace
 
-std::optional<std::string_view> ServiceRequest::Header(std::string_view name) const {
-    for (const auto& [key, value] : headers) {
-        if (SameNoCase(key, name)) return std::string_view(value);
-    }
-    return std::nullopt;
-}
-
 struct CostumeServer::Impl {
-    Impl(CostumeStore& s, Settings settings)
-        : store(s), keyDigest(Sha256Hex(settings.secretKey)), config(std::move(settings)) {
-        config.secretKey.clear();  // only the digest is kept
-    }
-
-    using UserHandler = void (Impl::*)(std::int64_t, const ServiceRequest&, ServiceReply&);
-
-    struct CostumeRoute {
-        const char* method;
-        const char* path;
-        UserHandler handler;
-    };
-
-    // What to do with a request once its head is in.
-    struct Plan {
-        std::optional<ServiceReply> early;  // answered without reading the body
-        const CostumeRoute* costume = nullptr;
-        std::int64_t user = 0;
-        const ServiceRoute* route = nullptr;
-    };
-
-    std::optional<std::int64_t> Authenticate(const ServiceRequest& req) const {
-        // Both checks always run, so the answer time does not tell which credential was wrong.
-        const auto key = req.Header("SecretKey");
-        const bool keyKnown = key && SameDigest(Sha256Hex(std::string(*key)), keyDigest);
-        std::optional<std::int64_t> user;
-        const std::string authorization(req.Header("Authorization").value_or(""));
-        if (const auto token = BearerToken(authorization)) {
-            user = store.FindUserByToken(*token);
-        }
-        if (!keyKnown) return std::nullopt;
-        return user;
-    }
-
-    void GetEquipments(std::int64_t user, const ServiceRequest&, ServiceReply& res) {
-        Reply(res, 200, true, "Equipments retrieved", ToJsonList(store.Catalogue(user)));
-    }
-
-    void GetBalance(std::int64_t user, const ServiceRequest&, ServiceReply& res) {
-        Reply(res, 200, true, "Balance retrieved", ToJsonList(store.Balances(user)));
-    }
-
-    void GetEquippedItem(std::int64_t user, const ServiceRequest&, ServiceReply& res) {
-        Reply(res, 200, true, "Equipped item retrieved", ToJsonList(store.EquippedItems(user)));
-    }
-
-    void PostEquippedItem(std::int64_t user, const ServiceRequest& req, ServiceReply& res) {
-        EquippedItem item;
-        if (!ReadBody(req, res,
-                      {{"character_id", &item.characterId},
-                       {"equipment_id", &item.equipmentId},
-                       {"equipment_type_id", &item.equipmentTypeId},
-                       {"equipment_part_id", &item.equipmentPartId}})) {
-            return;
-        }
-        const auto result = store.SetEquippedItem(user, item);
-        if (FailWrite(res, result.status)) return;
-        Reply(res, 200, true, "Equipped item updated", Json::array({ToJson(*result.value)}));
-    }
-
-    void GetPurchasedEquipments(std::int64_t user, const ServiceRequest&, ServiceReply& res) {
-        Reply(res, 200, true, "Purchased equipments retrieved", ToJsonList(store.PurchasedEquipments(user)));
-    }
-
-    void PostWalletBalance(std::int64_t user, const ServiceRequest& req, ServiceReply& res) {
-        CurrencyChange change;
-        if (!ReadBody(
-                req, res,
-                {{"currency_value", &change.currencyValue}, {"currency_type_id", &change.currencyTypeId}})) {
-            return;
-        }
-        const auto result = store.UpdateWalletBalance(user, change);
-        if (FailWrite(res, result.status)) return;
-        Reply(res, 200, true, "Wallet balance updated", ToJsonList(*result.value));
-    }
-
-    void PostEquipmentPurchase(std::int64_t user, const ServiceRequest& req, ServiceReply& res) {
-        EquipmentPurchase purchase;
-        if (!ReadBody(req, res,
-                      {{"product_id", &purchase.productId},
-                       {"currency_value", &purchase.currencyValue},
-                       {"currency_type_id", &purchase.currencyTypeId},
-                       {"status_id", &purchase.statusId},
-                       {"obtained_type_id", &purchase.obtainedTypeId}})) {
-            return;
-        }
-        const auto result = store.Purchase(user, purchase);
-        if (FailWrite(res, result.status)) return;
-        Reply(res, 200, true, "Equipment purchased", Json::array({ToJson(*result.value)}));
-    }
-
-    static constexpr CostumeRoute kCostumeRoutes[] = {
-        {"GET", kEquipments, &Impl::GetEquipments},
-        {"GET", kBalance, &Impl::GetBalance},
-        {"GET", kEquippedItem, &Impl::GetEquippedItem},
-        {"POST", kEquippedItem, &Impl::PostEquippedItem},
-        {"GET", kPurchasedEquipments, &Impl::GetPurchasedEquipments},
-        {"POST", kUpdateWalletBalance, &Impl::PostWalletBalance},
-        {"POST", kEquipmentPurchase, &Impl::PostEquipmentPurchase},
-    };
-
-    // Routing and credentials on the head alone.
-    Plan Decide(const ServiceRequest& head) const {
-        Plan plan;
-        std::string allow;
-        for (const CostumeRoute& r : kCostumeRoutes) {
-            if (head.path != r.path) continue;
-            if (head.method == r.method) {
-                plan.costume = &r;
-                break;
-            }
-            allow += allow.empty() ? r.method : std::string(", ") + r.method;
-        }
-        if (!plan.costume) {
-            for (const ServiceRoute& r : config.routes) {
-                if (head.path != r.path) continue;
-                if (head.method == r.method) {
-                    plan.route = &r;
-                    break;
-                }
-                allow += allow.empty() ? r.method : ", " + r.method;
-            }
-        }
-        if (plan.costume) {
-            const auto user = Authenticate(head);
-            if (!user) {
-                plan.early = Failure(401, "Unauthorized");
-            } else {
-                plan.user = *user;
-            }
-        } else if (plan.route) {
-            if (plan.route->admit) plan.early = plan.route->admit(head);
-        } else if (!allow.empty()) {
-            plan.early = Failure(405, "Method not allowed");
-            plan.early->headers.emplace_back("Allow", allow);
-        } else {
-            plan.early = Failure(404, ErrorMessage(404));
-        }
-        return plan;
-    }
-
-    ServiceReply Run(const Plan& plan, const ServiceRequest& req) {
-        try {
-            if (plan.costume) {
-                ServiceReply res;
-                (this->*(plan.costume->handler))(plan.user, req, res);
-                return res;
-            }
-            return plan.route->handle(req);
-        } catch (const std::exception& e) {
-            if (config.log) config.log(req.method + " " + req.path + " failed: " + e.what());
-        } catch (...) {
-            if (config.log) config.log(req.method + " " + req.path + " failed: unknown error");
-        }
-        return Failure(500, "Internal error");
+    Impl(CostumeStore& store, Settings settings)
+        : api(store, settings.secretKey, std::move(settings.routes), settings.log),
+          config(std::move(settings)) {
+        config.secretKey.clear();  // the API keeps only a digest
     }
 
     void Log(const ServiceRequest& req, int status) const {
@@ -454,21 +133,21 @@ struct CostumeServer::Impl {
                 }
                 if (status != 0) {
                     self.phase = Phase::Answering;
-                    co_await Write(stream, Failure(status, ErrorMessage(status)), 11, false, ec);
+                    co_await Write(stream, CostumeApi::Failure(status), 11, false, ec);
                 }
                 break;
             }
             ServiceRequest req = HeadOf(parser.get());
             const unsigned version = parser.get().version();
             const bool hasBody = !parser.is_done();
-            Plan plan = Decide(req);
+            CostumeApi::Admission plan = api.Admit(req);
 
             bool keepAlive = parser.get().keep_alive() && served + 1 < config.maxRequestsPerConnection;
-            std::optional<ServiceReply> reply = std::move(plan.early);
+            std::optional<ServiceReply> reply = std::move(plan.reply);
             if (!reply && hasBody) {
                 const auto length = parser.content_length();
                 if (length && *length > config.maxBodyBytes) {
-                    reply = Failure(413, ErrorMessage(413));
+                    reply = CostumeApi::Failure(413);
                 } else {
                     if (SameNoCase(View(parser.get()[http::field::expect]), "100-continue")) {
                         http::response<http::empty_body> proceed{http::status::continue_, version};
@@ -483,7 +162,7 @@ struct CostumeServer::Impl {
                     co_await http::async_read(stream, buffer, parser,
                                               asio::redirect_error(asio::use_awaitable, ec));
                     if (ec == http::error::body_limit) {
-                        reply = Failure(413, ErrorMessage(413));
+                        reply = CostumeApi::Failure(413);
                     } else if (ec == beast::error::timeout || ec == asio::error::operation_aborted) {
                         Log(req, 408);
                         break;  // the stream is closed; nobody to answer
@@ -491,7 +170,7 @@ struct CostumeServer::Impl {
                         if (ec == http::error::end_of_stream || ec == asio::error::eof ||
                             ec == asio::error::connection_reset)
                             break;
-                        reply = Failure(400, ErrorMessage(400));
+                        reply = CostumeApi::Failure(400);
                     }
                     if (reply) {
                         keepAlive = false;
@@ -504,7 +183,7 @@ struct CostumeServer::Impl {
             if (reply && !parser.is_done()) keepAlive = false;
 
             self.phase = Phase::Answering;
-            if (!reply) reply = Run(plan, req);
+            if (!reply) reply = api.Handle(plan, req);
             Log(req, reply->status);
             if (stopping) keepAlive = false;
             co_await Write(stream, *reply, version, keepAlive, ec);
@@ -523,7 +202,13 @@ struct CostumeServer::Impl {
                 asio::make_strand(*io), asio::redirect_error(asio::use_awaitable, ec));
             if (ec) {
                 if (!acceptor->is_open() || stopping) co_return;
-                continue;  // a connection that went away before it was taken, or out of descriptors
+                // A connection that went away before it was taken, or out of descriptors: then a short
+                // pause, so the loop does not spin while connections are full.
+                if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space) {
+                    asio::steady_timer pause(co_await asio::this_coro::executor, std::chrono::milliseconds(50));
+                    co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+                }
+                continue;
             }
             auto executor = socket.get_executor();
             asio::co_spawn(executor, Session(std::move(socket)), asio::detached);
@@ -542,8 +227,7 @@ struct CostumeServer::Impl {
         connections.erase(&c);
     }
 
-    CostumeStore& store;
-    const std::string keyDigest;
+    CostumeApi api;
     Settings config;
 
     std::unique_ptr<asio::io_context> io;

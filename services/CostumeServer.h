@@ -1,16 +1,9 @@
 #pragma once
-// The costume service's HTTP side: the six endpoints under "/api/bexo-ingame/" over a CostumeStore, and any
-// further routes given in the settings (the feedback endpoint).
-// Every costume endpoint needs "Authorization: Bearer <token of a known user>" and "SecretKey: <service
-// key>"; anything else gets 401, before any body byte is read, and changes nothing. Replies are
-// {"success":..,"message":..,"data":[..]}.
-//
-// Status codes: 200 done; 400 body not JSON, not an object, or a member missing, not an integer or outside
-// 32 bits, unknown currency type, negative price, malformed request; 401 credentials; 404 unknown
-// equipment, product or path; 405 wrong method; 408 request not complete within its time; 409 insufficient
-// balance, balance out of range, equipment already purchased; 413 body over the size cap (counted as it
-// arrives, chunked or not); 431 request head too large; 500 store failure. Past maxConnections, new
-// connections are closed at once.
+// The costume service's HTTP side: CostumeApi (the costume endpoints and any further routes given in the
+// settings, the feedback endpoint) over HTTP/1.1. A request refused on its head (path, method, credentials)
+// is answered before any body byte is read. Beyond CostumeApi's status codes: 400 malformed request, 413
+// body over the size cap (counted as it arrives, chunked or not), 431 request head too large. Past
+// maxConnections, new connections are closed at once.
 //
 // Connections: one coroutine each on a few I/O threads, so slow or idle clients hold no thread. The head
 // of a request must arrive within headerTimeout and its body within bodyTimeout; an idle keep-alive
@@ -20,43 +13,14 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
+
+#include "services/CostumeApi.h"
 
 namespace costume {
 
 class CostumeStore;
-
-// What a route sees of a request, without any transport type.
-struct ServiceRequest {
-    std::string method;
-    std::string path;  // without the query
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;  // empty while a route's admit check runs
-
-    // The first header of that name (case-insensitive), or nothing.
-    std::optional<std::string_view> Header(std::string_view name) const;
-};
-
-struct ServiceReply {
-    int status = 200;
-    std::string body;
-    std::string contentType = "application/json";
-    std::vector<std::pair<std::string, std::string>> headers;
-};
-
-// A route served beside the costume endpoints.
-struct ServiceRoute {
-    std::string method;  // "POST", ...
-    std::string path;
-    // Runs on the request's head, before its body is read: a reply (401, say) is sent as it is and the
-    // body never read. Nothing: go on. May be empty.
-    std::function<std::optional<ServiceReply>(const ServiceRequest&)> admit;
-    std::function<ServiceReply(const ServiceRequest&)> handle;
-};
 
 class CostumeServer {
 public:

@@ -356,6 +356,12 @@ struct CostumeStore::Impl {
 CostumeStore::CostumeStore(const std::string& path) : impl_(std::make_unique<Impl>(path)) {
     Connection& c = impl_->connection;
     c.RunOnce("PRAGMA foreign_keys = ON");
+    // Write-ahead log, flushed at checkpoints rather than at every commit: a commit is in the operating
+    // system's hands before the service answers, so an acknowledged write survives a crash or kill of the
+    // service; only a power cut may lose the last ones. Flushing every commit made 200 writing clients wait
+    // seconds on a busy disk. ":memory:" stays as it is.
+    c.RunOnce("PRAGMA journal_mode = WAL");
+    c.RunOnce("PRAGMA synchronous = NORMAL");
     const std::int64_t version = c.IntOnce("PRAGMA user_version");
     if (version > kSchemaVersion) {
         throw std::runtime_error("costume store: " + path + " has a newer schema (" +

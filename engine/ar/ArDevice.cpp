@@ -17,7 +17,9 @@ ArDevice::~ArDevice() {
     world_.RemoveHook(hook_);
 }
 
-void ArDevice::SetRoom(std::shared_ptr<const RecordedRoom> room) { room_ = std::move(room); }
+void ArDevice::SetRoom(std::shared_ptr<const RecordedRoom> room) {
+    room_ = std::move(room);
+}
 
 std::vector<CameraDevice> ArDevice::devices() const {
     std::vector<CameraDevice> out;
@@ -27,7 +29,8 @@ std::vector<CameraDevice> ArDevice::devices() const {
 }
 
 int ArDevice::supportedHitKinds() const {
-    return room_ ? TrackableMask::kPlaneWithinPolygon | TrackableMask::kPlaneWithinBounds : TrackableMask::kNone;
+    return room_ ? TrackableMask::kPlaneWithinPolygon | TrackableMask::kPlaneWithinBounds
+                 : TrackableMask::kNone;
 }
 
 void ArDevice::StartPlaying(LiveCameraTexture* texture) {

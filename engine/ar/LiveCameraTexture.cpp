@@ -9,7 +9,8 @@
 
 namespace engine {
 
-LiveCameraTexture::LiveCameraTexture(World& world, std::string deviceName, int requestedWidth, int requestedHeight)
+LiveCameraTexture::LiveCameraTexture(World& world, std::string deviceName, int requestedWidth,
+                                     int requestedHeight)
     : device_(&world.Service<ArDevice>()),
       deviceAlive_(device_->alive_),
       deviceName_(std::move(deviceName)),
@@ -19,10 +20,16 @@ LiveCameraTexture::LiveCameraTexture(World& world, std::string deviceName, int r
     texture_->setName(deviceName_);
 }
 
-LiveCameraTexture::~LiveCameraTexture() { Stop(); }
+LiveCameraTexture::~LiveCameraTexture() {
+    Stop();
+}
 
-int LiveCameraTexture::width() const { return texture_->width(); }
-int LiveCameraTexture::height() const { return texture_->height(); }
+int LiveCameraTexture::width() const {
+    return texture_->width();
+}
+int LiveCameraTexture::height() const {
+    return texture_->height();
+}
 
 void LiveCameraTexture::Play() {
     if (playing_ || deviceAlive_.expired()) return;

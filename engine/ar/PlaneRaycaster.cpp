@@ -16,7 +16,8 @@ namespace engine {
 ENGINE_REGISTER_COMPONENT(PlaneRaycaster)
 
 void PlaneRaycaster::Describe(TypeBuilder<PlaneRaycaster>& t) {
-    t.Field("planeTracker", &PlaneRaycaster::planeTracker).Field("raycastCamera", &PlaneRaycaster::raycastCamera);
+    t.Field("planeTracker", &PlaneRaycaster::planeTracker)
+        .Field("raycastCamera", &PlaneRaycaster::raycastCamera);
 }
 
 PlaneTracker* PlaneRaycaster::ResolveTracker() {
@@ -62,9 +63,11 @@ bool PlaneRaycaster::Raycast(const Ray& ray, std::vector<PlaneHit>& hits, int ma
         else if (mask & TrackableMask::kPlaneWithinInfinity)
             kind = TrackableMask::kPlaneWithinInfinity;
         if (kind == 0) continue;
-        hits.push_back(PlaneHit{Pose{point, plane->transform()->rotation()}, distance, kind, plane->trackableId, plane});
+        hits.push_back(
+            PlaneHit{Pose{point, plane->transform()->rotation()}, distance, kind, plane->trackableId, plane});
     }
-    std::stable_sort(hits.begin(), hits.end(), [](const PlaneHit& a, const PlaneHit& b) { return a.distance < b.distance; });
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const PlaneHit& a, const PlaneHit& b) { return a.distance < b.distance; });
     return !hits.empty();
 }
 

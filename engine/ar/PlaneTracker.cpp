@@ -22,7 +22,8 @@ struct PlaneTracker::Entry {
 };
 
 void PlaneTracker::Describe(TypeBuilder<PlaneTracker>& t) {
-    t.Field("session", &PlaneTracker::session).Field("requestedDetectionMode", &PlaneTracker::requestedDetectionMode);
+    t.Field("session", &PlaneTracker::session)
+        .Field("requestedDetectionMode", &PlaneTracker::requestedDetectionMode);
 }
 
 PlaneTracker::PlaneTracker() = default;
@@ -50,7 +51,9 @@ TrackedPlane* PlaneTracker::GetPlane(const std::string& trackableId) const {
     return nullptr;
 }
 
-void PlaneTracker::Update() { Sync(); }
+void PlaneTracker::Update() {
+    Sync();
+}
 
 void PlaneTracker::OnDestroy() {
     for (Entry& e : entries_) Forget(e);
@@ -84,7 +87,8 @@ void PlaneTracker::Sync() {
         const RecordedRoom::Plane& source = room->planes()[i];
         Entry& e = entries_[i];
         const bool vertical = source.alignment == PlaneAlignment::Vertical;
-        const bool wanted = (requestedDetectionMode & (vertical ? PlaneDetection::kVertical : PlaneDetection::kHorizontal)) != 0;
+        const bool wanted = (requestedDetectionMode &
+                             (vertical ? PlaneDetection::kVertical : PlaneDetection::kHorizontal)) != 0;
         const int update = wanted ? RecordedRoom::UpdateAt(source, t) : -1;
 
         if (e.hasObject && !e.plane) {  // destroyed by someone else

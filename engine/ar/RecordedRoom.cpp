@@ -36,7 +36,8 @@ struct Reader {
     }
     bool Vec3(const Json& v, Vector3& out) {
         double x, y, z;
-        if (!v.is_array() || v.size() != 3 || !Number(v[0], x) || !Number(v[1], y) || !Number(v[2], z)) return false;
+        if (!v.is_array() || v.size() != 3 || !Number(v[0], x) || !Number(v[1], y) || !Number(v[2], z))
+            return false;
         out = Vector3{float(x), float(y), float(z)};
         return true;
     }
@@ -67,17 +68,23 @@ struct Reader {
     }
     bool Time(const Json& v, double& out, const std::string& where) {
         auto t = v.find("time");
-        if (t == v.end() || !Number(*t, out) || out < 0) return Fail(where + ": \"time\" must be a number, 0 or more");
+        if (t == v.end() || !Number(*t, out) || out < 0)
+            return Fail(where + ": \"time\" must be a number, 0 or more");
         return true;
     }
 };
 
 bool ParseAlignment(const std::string& text, PlaneAlignment& out) {
-    if (text == "horizontal-up" || text == "horizontal") out = PlaneAlignment::HorizontalUp;
-    else if (text == "horizontal-down") out = PlaneAlignment::HorizontalDown;
-    else if (text == "vertical") out = PlaneAlignment::Vertical;
-    else if (text == "not-axis-aligned") out = PlaneAlignment::NotAxisAligned;
-    else return false;
+    if (text == "horizontal-up" || text == "horizontal")
+        out = PlaneAlignment::HorizontalUp;
+    else if (text == "horizontal-down")
+        out = PlaneAlignment::HorizontalDown;
+    else if (text == "vertical")
+        out = PlaneAlignment::Vertical;
+    else if (text == "not-axis-aligned")
+        out = PlaneAlignment::NotAxisAligned;
+    else
+        return false;
     return true;
 }
 
@@ -152,14 +159,17 @@ std::shared_ptr<const RecordedRoom> RecordedRoom::Parse(std::string_view json, c
     }
 
     if (auto poses = doc.find("pose"); poses != doc.end()) {
-        if (!poses->is_array()) r.Fail("\"pose\" must be a list");
+        if (!poses->is_array())
+            r.Fail("\"pose\" must be a list");
         else {
             for (size_t i = 0; i < poses->size() && r.error.empty(); ++i) {
                 const std::string where = "pose[" + std::to_string(i) + "]";
                 const Json& k = (*poses)[i];
                 PoseKey key;
-                if (!k.is_object()) r.Fail(where + " must be an object");
-                else if (r.Time(k, key.time, where) && r.ReadPose(k, key.pose, where)) room->poses_.push_back(key);
+                if (!k.is_object())
+                    r.Fail(where + " must be an object");
+                else if (r.Time(k, key.time, where) && r.ReadPose(k, key.pose, where))
+                    room->poses_.push_back(key);
             }
         }
     }
@@ -173,7 +183,8 @@ std::shared_ptr<const RecordedRoom> RecordedRoom::Parse(std::string_view json, c
             const Json& p = (*planes)[i];
             Plane plane;
             auto id = p.is_object() ? p.find("id") : p.end();
-            if (!p.is_object() || id == p.end() || !id->is_string() || id->get_ref<const std::string&>().empty()) {
+            if (!p.is_object() || id == p.end() || !id->is_string() ||
+                id->get_ref<const std::string&>().empty()) {
                 r.Fail(where + " needs a text \"id\"");
                 break;
             }
@@ -205,13 +216,14 @@ std::shared_ptr<const RecordedRoom> RecordedRoom::Parse(std::string_view json, c
                 if (!r.Time(k, update.time, uw) || !r.ReadPose(k, update.pose, uw)) break;
                 auto b = k.find("boundary");
                 if (b == k.end() || !b->is_array() || b->size() < 3 || b->size() > kMaxBoundaryPoints) {
-                    r.Fail(uw + ": \"boundary\" must be a list of 3 to " + std::to_string(kMaxBoundaryPoints) +
-                           " [x, z] points");
+                    r.Fail(uw + ": \"boundary\" must be a list of 3 to " +
+                           std::to_string(kMaxBoundaryPoints) + " [x, z] points");
                     break;
                 }
                 for (const Json& point : *b) {
                     double x, z;
-                    if (!point.is_array() || point.size() != 2 || !r.Number(point[0], x) || !r.Number(point[1], z)) {
+                    if (!point.is_array() || point.size() != 2 || !r.Number(point[0], x) ||
+                        !r.Number(point[1], z)) {
                         r.Fail(uw + ": \"boundary\" must be a list of [x, z] points");
                         break;
                     }
@@ -232,14 +244,17 @@ std::shared_ptr<const RecordedRoom> RecordedRoom::Parse(std::string_view json, c
             const Json& c = (*cameras)[i];
             CameraFeed feed;
             auto name = c.is_object() ? c.find("name") : c.end();
-            if (!c.is_object() || name == c.end() || !name->is_string() || name->get_ref<const std::string&>().empty()) {
+            if (!c.is_object() || name == c.end() || !name->is_string() ||
+                name->get_ref<const std::string&>().empty()) {
                 r.Fail(where + " needs a text \"name\"");
                 break;
             }
             feed.name = name->get<std::string>();
             if (auto f = c.find("frontFacing"); f != c.end()) {
-                if (!f->is_boolean()) r.Fail(where + ": \"frontFacing\" must be true or false");
-                else feed.frontFacing = f->get<bool>();
+                if (!f->is_boolean())
+                    r.Fail(where + ": \"frontFacing\" must be true or false");
+                else
+                    feed.frontFacing = f->get<bool>();
             }
             if (auto f = c.find("fps"); f != c.end()) {
                 if (!r.Number(*f, feed.fps) || feed.fps < 0 || feed.fps > 240)
@@ -248,8 +263,8 @@ std::shared_ptr<const RecordedRoom> RecordedRoom::Parse(std::string_view json, c
             auto images = c.find("images");
             if (images != c.end()) {
                 if (!images->is_array() || images->size() > kMaxFramesPerCamera) {
-                    r.Fail(where + ": \"images\" must be a list of at most " + std::to_string(kMaxFramesPerCamera) +
-                           " picture names");
+                    r.Fail(where + ": \"images\" must be a list of at most " +
+                           std::to_string(kMaxFramesPerCamera) + " picture names");
                     break;
                 }
                 for (const Json& image : *images) {
@@ -258,7 +273,8 @@ std::shared_ptr<const RecordedRoom> RecordedRoom::Parse(std::string_view json, c
                         break;
                     }
                     std::string bytes, readError;
-                    if (!ReadFile(fs::path(folder) / image.get<std::string>(), kMaxPictureBytes, bytes, readError)) {
+                    if (!ReadFile(fs::path(folder) / image.get<std::string>(), kMaxPictureBytes, bytes,
+                                  readError)) {
                         r.Fail(where + ": " + readError);
                         break;
                     }
@@ -291,7 +307,8 @@ Pose RecordedRoom::CameraPoseAt(double time) const {
     const PoseKey& a = *(next - 1);
     const double span = b.time - a.time;
     const float t = span > 0 ? float((time - a.time) / span) : 1.0f;
-    return Pose{Vector3::Lerp(a.pose.position, b.pose.position, t), Quaternion::Slerp(a.pose.rotation, b.pose.rotation, t)};
+    return Pose{Vector3::Lerp(a.pose.position, b.pose.position, t),
+                Quaternion::Slerp(a.pose.rotation, b.pose.rotation, t)};
 }
 
 int RecordedRoom::UpdateAt(const Plane& plane, double time) {

@@ -19,9 +19,9 @@ constexpr int kPlanes = 15;
 }  // namespace TrackableMask
 
 struct PlaneHit {
-    Pose pose;              // the hit point, with the plane's rotation (its up is the plane's normal)
-    float distance = 0;     // from the ray's origin
-    int hitKind = 0;        // the one TrackableMask bit that matched (the narrowest the mask allowed)
+    Pose pose;           // the hit point, with the plane's rotation (its up is the plane's normal)
+    float distance = 0;  // from the ray's origin
+    int hitKind = 0;     // the one TrackableMask bit that matched (the narrowest the mask allowed)
     std::string trackableId;
     Ref<TrackedPlane> plane;
 };

@@ -8,9 +8,13 @@ namespace engine {
 
 ENGINE_REGISTER_COMPONENT(TrackedPlane)
 
-Vector3 TrackedPlane::normal() const { return transform()->up(); }
+Vector3 TrackedPlane::normal() const {
+    return transform()->up();
+}
 
-Vector3 TrackedPlane::center() const { return transform()->position(); }
+Vector3 TrackedPlane::center() const {
+    return transform()->position();
+}
 
 Vector2 TrackedPlane::extents() const {
     if (boundary.empty()) return {};
@@ -45,7 +49,8 @@ bool TrackedPlane::PolygonContains(const Vector2& p) const {
     for (size_t i = 0, j = n - 1; i < n; j = i++) {
         const Vector2& a = boundary[i];
         const Vector2& b = boundary[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+            inside = !inside;
     }
     return inside;
 }

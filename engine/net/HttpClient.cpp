@@ -54,6 +54,14 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
+// A peer's header text as callers may log it: a stray CR, LF or NUL inside a line (curl splits on LF only)
+// must not start a line of its own in a log.
+std::string Printable(std::string_view text) {
+    std::string out(text);
+    std::replace_if(out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
+    return out;
+}
+
 bool IsTokenChar(unsigned char c) {
     return std::isalnum(c) ||
            std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
@@ -236,13 +244,12 @@ struct HttpTransfer {
             }
             if ((raw.front() == ' ' || raw.front() == '\t') && !response.headers.empty()) {
                 response.headers.back().value += " ";
-                response.headers.back().value += line;
+                response.headers.back().value += Printable(line);
                 return raw.size();
             }
             const std::size_t colon = line.find(':');
             if (colon == std::string_view::npos) return raw.size();
-            HttpHeader header{std::string(Trim(line.substr(0, colon))),
-                              std::string(Trim(line.substr(colon + 1)))};
+            HttpHeader header{Printable(Trim(line.substr(0, colon))), Printable(Trim(line.substr(colon + 1)))};
             if (request.followRedirects && status >= 300 && status < 400 &&
                 EqualsNoCase(header.name, "Location") && !RedirectAllowed(header.value)) {
                 failure = LocalFailure::RedirectRefused;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "engine/data/Json.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture2D.h"
 
@@ -84,11 +85,14 @@ std::unique_ptr<Material> Material::Clone() const {
 
 std::unique_ptr<Material> Material::Parse(std::string_view json, std::string_view fallbackName,
                                           std::string& error) {
-    const Json doc = Json::parse(json.begin(), json.end(), nullptr, false);
-    if (doc.is_discarded()) {
-        error = "Material is not valid JSON";
+    // The capped reader: a material is content from the catalogue, outside text like any other.
+    data::JsonParseResult parsed = data::ParseJson(json);
+    if (!parsed.ok()) {
+        error = "Material is not valid JSON: " + parsed.error;
         return nullptr;
     }
+    // Members in name order, as the properties have always been applied.
+    const Json doc(*parsed.value);
     if (!doc.is_object()) {
         error = "Material must be a JSON object";
         return nullptr;

@@ -31,25 +31,34 @@ bool SceneRenderer::UseCurrentContext() {
     return true;
 }
 
-std::optional<RenderImage> SceneRenderer::Capture(const RenderRequest& request, std::string* error) {
+bool SceneRenderer::Render(const RenderRequest& request, RenderImage* out, std::string* error) {
     std::string text;
     if (!Available()) {
         if (error) *error = "rendering is off";
-        return std::nullopt;
+        return false;
     }
     const int width = request.width > 0 ? request.width : Screen::Width();
     const int height = request.height > 0 ? request.height : Screen::Height();
     if (width <= 0 || height <= 0 || width > 8192 || height > 8192) {
         if (error)
             *error = "picture size " + std::to_string(width) + " x " + std::to_string(height) + " refused";
-        return std::nullopt;
+        return false;
     }
-    RenderImage image;
-    if (!gl_->Render(world_, request, width, height, stats_, &image, text)) {
+    if (!gl_->Render(world_, request, width, height, stats_, out, text)) {
         if (error) *error = text;
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+std::optional<RenderImage> SceneRenderer::Capture(const RenderRequest& request, std::string* error) {
+    RenderImage image;
+    if (!Render(request, &image, error)) return std::nullopt;
     return image;
+}
+
+bool SceneRenderer::Draw(const RenderRequest& request, std::string* error) {
+    return Render(request, nullptr, error);
 }
 
 bool SceneRenderer::CaptureToPng(const std::string& path, const RenderRequest& request, std::string* error) {

@@ -52,6 +52,8 @@ public:
     bool Available();
     // Draws one frame now and reads it back.
     std::optional<RenderImage> Capture(const RenderRequest& request = {}, std::string* error = nullptr);
+    // Draws one frame offscreen and waits until it is drawn, reading nothing back.
+    bool Draw(const RenderRequest& request = {}, std::string* error = nullptr);
     // Capture and write a PNG file.
     bool CaptureToPng(const std::string& path, const RenderRequest& request = {},
                       std::string* error = nullptr);
@@ -65,6 +67,8 @@ public:
     const RenderStats& lastStats() const { return stats_; }
 
 private:
+    bool Render(const RenderRequest& request, RenderImage* out, std::string* error);
+
     World& world_;
     std::unique_ptr<gl::GlRenderer> gl_;
     bool tried_ = false;

@@ -7,16 +7,33 @@
 
 #include <cstring>
 
+#include "engine/core/World.h"
+#include "engine/render/SceneRenderer.h"
 #include "engine/render/Texture2D.h"
 
 namespace engine {
 
 bool ScreenCapture::ReadScreen(int x, int y, Texture2D& into, std::string& error) {
-    if (!source_) {
+    if (source_) return source_->ReadScreen(x, y, into, error);
+    SceneRenderer& renderer = world_.Service<SceneRenderer>();
+    if (!renderer.Available()) {
         error = "no renderer is drawing the screen (rendering is off)";
         return false;
     }
-    return source_->ReadScreen(x, y, into, error);
+    const std::optional<RenderImage> image = renderer.Capture({}, &error);
+    if (!image) return false;
+    // The picture is top-down; the texture's row 0 is its bottom row.
+    for (int row = 0; row < into.height(); ++row) {
+        const int from = image->height - 1 - (y + row);
+        if (from < 0 || from >= image->height) continue;
+        for (int column = 0; column < into.width(); ++column) {
+            const int source = x + column;
+            if (source < 0 || source >= image->width) continue;
+            const std::uint8_t* p = image->At(source, from);
+            into.SetPixel32(column, row, Color32{p[0], p[1], p[2], p[3]});
+        }
+    }
+    return true;
 }
 
 std::string EncodeToPNG(const Texture2D& texture) {

@@ -1,8 +1,8 @@
 #pragma once
-// Reading the drawn screen back, for screenshots. A renderer that draws the world's frames registers itself
-// as the world's screen source; ReadScreen then fills a texture with the current frame as drawn. Without a
-// source there is no picture: ReadScreen fails with an error text and leaves the texture alone.
-// A world service (world.Service<ScreenCapture>()); main thread only.
+// Reading the drawn screen back, for screenshots: ReadScreen fills a texture with the world's frame as it
+// is drawn now. The world's SceneRenderer draws it unless another source (a front end with its own
+// renderer) is set. Where rendering is off there is no picture: ReadScreen fails with an error text and
+// leaves the texture alone. A world service (world.Service<ScreenCapture>()); main thread only.
 #include <string>
 
 namespace engine {
@@ -20,14 +20,16 @@ public:
 
 class ScreenCapture {
 public:
-    explicit ScreenCapture(World&) {}
+    explicit ScreenCapture(World& world) : world_(world) {}
 
+    // Null: the world's SceneRenderer.
     void SetSource(ScreenSource* source) { source_ = source; }
     ScreenSource* source() const { return source_; }
 
     bool ReadScreen(int x, int y, Texture2D& into, std::string& error);
 
 private:
+    World& world_;
     ScreenSource* source_ = nullptr;
 };
 

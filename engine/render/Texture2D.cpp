@@ -1,5 +1,6 @@
 #include "engine/render/Texture2D.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -71,6 +72,32 @@ std::unique_ptr<Texture2D> Texture2D::CopyAsSRGB() const {
     return copy;
 }
 
+namespace {
+
+// stb_image trusts a JPEG's Huffman table counts and writes past its tables when they add up to more than
+// 256 symbols; such a file is refused before stb sees it. Every DHT segment is read the way stb reads it
+// (tables follow one another while the segment's length lasts, bytes past the end read as zero).
+// Entropy-coded data never holds the marker: a 0xFF byte there is followed by 0x00 or a restart marker.
+bool JpegHuffmanTablesFit(std::string_view bytes) {
+    const auto byteAt = [&bytes](std::size_t i) -> long {
+        return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
+    };
+    for (std::size_t at = bytes.find("\xFF\xC4"); at != std::string_view::npos; at = bytes.find("\xFF\xC4", at + 2)) {
+        long remaining = (byteAt(at + 2) << 8 | byteAt(at + 3)) - 2;
+        std::size_t table = at + 4;
+        while (remaining > 0 && table < bytes.size()) {
+            long symbols = 0;
+            for (std::size_t i = 1; i <= 16; ++i) symbols += byteAt(table + i);
+            if (symbols > 256) return false;
+            table += 17 + static_cast<std::size_t>(symbols);
+            remaining -= 17 + symbols;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool Texture2D::LooksLikePngOrJpeg(std::string_view bytes) {
     return StartsWith(bytes, kPngMagic, sizeof kPngMagic) || StartsWith(bytes, kJpegMagic, sizeof kJpegMagic);
 }
@@ -82,6 +109,10 @@ std::unique_ptr<Texture2D> Texture2D::Decode(std::string_view bytes, std::string
     }
     if (bytes.size() > static_cast<size_t>(INT_MAX)) {
         error = "Image data too large";
+        return nullptr;
+    }
+    if (StartsWith(bytes, kJpegMagic, sizeof kJpegMagic) && !JpegHuffmanTablesFit(bytes)) {
+        error = "Image could not be decoded: bad Huffman table";
         return nullptr;
     }
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());

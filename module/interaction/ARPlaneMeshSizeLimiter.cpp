@@ -13,7 +13,9 @@ void ARPlaneMeshSizeLimiter::Describe(engine::TypeBuilder<ARPlaneMeshSizeLimiter
         .Method("RemoveAllPlanes", &ARPlaneMeshSizeLimiter::RemoveAllPlanes);
 }
 
-void ARPlaneMeshSizeLimiter::Awake() { arPlaneManager = GetComponent<engine::PlaneTracker>(); }
+void ARPlaneMeshSizeLimiter::Awake() {
+    arPlaneManager = GetComponent<engine::PlaneTracker>();
+}
 
 void ARPlaneMeshSizeLimiter::RemoveAllPlanes() {
     if (!arPlaneManager) return;

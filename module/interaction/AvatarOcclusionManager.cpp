@@ -30,7 +30,8 @@ void AvatarOcclusionManager::Start() {
         return;
     }
     if (obstacleLayers == 0)
-        engine::Log::Warning("AvatarOcclusionManager: Obstacle Layers mask is not set. No objects will be detected!");
+        engine::Log::Warning(
+            "AvatarOcclusionManager: Obstacle Layers mask is not set. No objects will be detected!");
     checkTask = StartCoroutine(CheckLoop());
 }
 

@@ -41,7 +41,9 @@ void FadeObjectBlackingObject::Describe(engine::TypeBuilder<FadeObjectBlackingOb
         .Field("traget", &FadeObjectBlackingObject::traget);
 }
 
-void FadeObjectBlackingObject::OnEnable() { StartCoroutine(CheckForObjects()); }
+void FadeObjectBlackingObject::OnEnable() {
+    StartCoroutine(CheckForObjects());
+}
 
 engine::Task FadeObjectBlackingObject::CheckForObjects() {
     while (true) {
@@ -73,7 +75,8 @@ void FadeObjectBlackingObject::CheckPass() {
     const engine::Vector3 delta = aimed - from;
     const float distance = delta.Magnitude();
     const engine::Vector3 direction = distance <= 1e-5f ? engine::Vector3::Zero() : delta * (1.0f / distance);
-    const int n = engine::Physics::RaycastNonAlloc(from, direction, Hits.data(), kMaxHits, distance, LayerMask);
+    const int n =
+        engine::Physics::RaycastNonAlloc(from, direction, Hits.data(), kMaxHits, distance, LayerMask);
 
     for (int i = 0; i < n; ++i) {
         FadingObject* obj = FadingOf(Hits[size_t(i)]);
@@ -96,7 +99,8 @@ void FadeObjectBlackingObject::CheckPass() {
     }
     for (FadingObject* obj : leaving_) {
         Restart(*obj, FadeObjectIn(obj));
-        std::erase_if(ObjectsBlockingView, [obj](const engine::Ref<FadingObject>& o) { return !o || o->Equals(*obj); });
+        std::erase_if(ObjectsBlockingView,
+                      [obj](const engine::Ref<FadingObject>& o) { return !o || o->Equals(*obj); });
     }
     std::erase_if(ObjectsBlockingView, [](const engine::Ref<FadingObject>& o) { return !o; });
     Hits.fill(engine::RaycastHit{});

@@ -33,7 +33,8 @@ public:
     float FadeSpeed = 1;
     std::vector<engine::Ref<FadingObject>> ObjectsBlockingView;
     // Keyed by the fading object's identity, its position.
-    std::unordered_map<engine::Vector3, engine::Coroutine, FadingObject::PositionHash, FadingObject::PositionEqual>
+    std::unordered_map<engine::Vector3, engine::Coroutine, FadingObject::PositionHash,
+                       FadingObject::PositionEqual>
         RunningTasks;
     engine::Ref<engine::GameObject> traget;
     std::array<engine::RaycastHit, kMaxHits> Hits{};

@@ -9,7 +9,9 @@
 
 ENGINE_REGISTER_COMPONENT(FadingObject)
 
-void FadingObject::Describe(engine::TypeBuilder<FadingObject>& t) { t.Field("Renderers", &FadingObject::Renderers); }
+void FadingObject::Describe(engine::TypeBuilder<FadingObject>& t) {
+    t.Field("Renderers", &FadingObject::Renderers);
+}
 
 std::size_t FadingObject::PositionHash::operator()(const engine::Vector3& p) const {
     const std::hash<float> h;
@@ -20,7 +22,8 @@ void FadingObject::Awake() {
     Position = transform()->position();
     std::erase_if(Renderers, [](const engine::Ref<engine::Renderer>& r) { return !r; });
     if (Renderers.empty()) {
-        for (engine::Renderer* r : gameObject()->GetComponentsInChildren<engine::Renderer>(true)) Renderers.emplace_back(r);
+        for (engine::Renderer* r : gameObject()->GetComponentsInChildren<engine::Renderer>(true))
+            Renderers.emplace_back(r);
     }
     Materials.clear();
     for (const auto& r : Renderers) {

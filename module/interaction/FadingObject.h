@@ -35,6 +35,8 @@ public:
         std::size_t operator()(const engine::Vector3& p) const;
     };
     struct PositionEqual {
-        bool operator()(const engine::Vector3& a, const engine::Vector3& b) const { return SamePosition(a, b); }
+        bool operator()(const engine::Vector3& a, const engine::Vector3& b) const {
+            return SamePosition(a, b);
+        }
     };
 };

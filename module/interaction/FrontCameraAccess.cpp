@@ -30,8 +30,8 @@ FrontCameraAccess::~FrontCameraAccess() = default;
 void FrontCameraAccess::Start() {
     for (const engine::CameraDevice& device : world().Service<engine::ArDevice>().devices()) {
         if (!device.isFrontFacing) continue;
-        webCamTexture = std::make_unique<engine::LiveCameraTexture>(world(), device.name, engine::Screen::Width(),
-                                                                    engine::Screen::Height());
+        webCamTexture = std::make_unique<engine::LiveCameraTexture>(
+            world(), device.name, engine::Screen::Width(), engine::Screen::Height());
         break;
     }
     if (!webCamTexture) return;

@@ -16,7 +16,8 @@ struct HeightScaleFade {
     float Scale(float t) const { return maxScale + t * (minScale - maxScale); }
     float Alpha(float t) const { return maxAlpha + t * (minAlpha - maxAlpha); }
 
-    void Apply(const engine::GameObject& reference, engine::Transform& self, engine::Material* material) const {
+    void Apply(const engine::GameObject& reference, engine::Transform& self,
+               engine::Material* material) const {
         const float t = T(reference.transform()->position().y);
         const float s = Scale(t);
         self.setLocalScale(engine::Vector3{s, s, s});

@@ -17,7 +17,8 @@ void OccludableObject::Describe(engine::TypeBuilder<OccludableObject>& t) {
 void OccludableObject::Awake() {
     renderers.clear();
     const std::vector<engine::Renderer*> found =
-        isNotChild ? gameObject()->GetComponents<engine::Renderer>() : gameObject()->GetComponentsInChildren<engine::Renderer>(true);
+        isNotChild ? gameObject()->GetComponents<engine::Renderer>()
+                   : gameObject()->GetComponentsInChildren<engine::Renderer>(true);
     for (engine::Renderer* r : found) renderers.emplace_back(r);
     if (renderers.empty()) {
         engine::Log::Error("OccludableObject on " + gameObject()->name() + " found no Renderers!");

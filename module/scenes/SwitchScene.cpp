@@ -49,9 +49,13 @@ void SwitchScene::StopARSession() {
     arSession->gameObject()->SetActive(false);
 }
 
-void SwitchScene::UpShadowDistance(int range) { AddShadowDistance(range); }
+void SwitchScene::UpShadowDistance(int range) {
+    AddShadowDistance(range);
+}
 
-void SwitchScene::DownShadowDistance(int range) { AddShadowDistance(-range); }
+void SwitchScene::DownShadowDistance(int range) {
+    AddShadowDistance(-range);
+}
 
 void SwitchScene::AddShadowDistance(int delta) {
     engine::QualitySettings::SetShadowDistance(engine::QualitySettings::ShadowDistance() + float(delta));

@@ -43,7 +43,7 @@ void MicrophoneStreamer::ConnectWebServer() {
         Log::Info(voice::CloseReason(code, reason));
         Log::Info("Connection closed");
     };
-    ws->Connect();
+    voice::ConnectVoiceSocket(world(), *ws);
 }
 
 void MicrophoneStreamer::Update() {

@@ -35,7 +35,7 @@ void MicrophoneStreamerBase64::StartConnectToServer() {
         Log::Info(voice::CloseReason(code, reason));
         Log::Info("Connection closed");
     };
-    ws->Connect();
+    voice::ConnectVoiceSocket(world(), *ws);
 }
 
 void MicrophoneStreamerBase64::Update() {

@@ -41,7 +41,7 @@ void TestingNewStream::ConnectWebServer() {
         Log::Info(voice::CloseReason(code, reason));
         Log::Info("Connection closed");
     };
-    ws->Connect();
+    voice::ConnectVoiceSocket(world(), *ws);
 }
 
 engine::Task TestingNewStream::CaptureAudio() {

@@ -17,6 +17,15 @@ std::unique_ptr<engine::WebSocket> CreateVoiceSocket(engine::World& world) {
     return std::make_unique<engine::WebSocket>(world, VoiceSocketAddress(world));
 }
 
+void ConnectVoiceSocket(engine::World& world, engine::WebSocket& ws) {
+    const engine::Settings settings = engine::Settings::Current(world);
+    if (settings.voiceApiKey.Empty() || settings.voiceConfigId.empty()) {
+        engine::Log::Warning("The voice service is not configured (voiceApiKey, voiceConfigId): the voice socket stays closed");
+        return;
+    }
+    ws.Connect();
+}
+
 void LogNotOpen(const engine::WebSocket* ws) {
     const engine::WebSocketState state = ws ? ws->State() : engine::WebSocketState::Closed;
     engine::Log::Error(std::string("WebSocket connection is not open. Current state: ") + engine::ToString(state));

@@ -18,6 +18,10 @@ std::string VoiceSocketAddress(engine::World& world);
 // A socket on that address, no sub-protocols; not yet connecting.
 std::unique_ptr<engine::WebSocket> CreateVoiceSocket(engine::World& world);
 
+// Connects, unless the settings hold no API key or configuration id: then the socket stays closed (with one
+// warning) rather than knocking at a service with empty credentials.
+void ConnectVoiceSocket(engine::World& world, engine::WebSocket& ws);
+
 // Wraps the base64 chunk in an audio_input message; when the socket is open logs "Sending audio input
 // payload: " + message and sends it, else logs the not-open error with the state. The chunk is consumed.
 void SendChunk(engine::WebSocket* ws, std::string_view base64);

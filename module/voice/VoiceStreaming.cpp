@@ -40,7 +40,7 @@ void VoiceStreaming::ConnectWebServer() {
         Log::Info("Connection closed");
         isWebSocketConnected = false;
     };
-    ws->Connect();
+    voice::ConnectVoiceSocket(world(), *ws);
 }
 
 engine::Task VoiceStreaming::StreamAudio() {

@@ -22,7 +22,7 @@ void WebSocketAudioClient::Awake() {
     ws->OnMessage = [](const std::string& text) { Log::Info("Message from server: " + text); };
     ws->OnError = [](const std::string& message) { Log::Error("Error: " + message); };
     ws->OnClose = [](engine::WebSocketCloseCode, const std::string&) { Log::Info("Connection closed!"); };
-    ws->Connect();
+    voice::ConnectVoiceSocket(world(), *ws);
 }
 
 void WebSocketAudioClient::Update() {

@@ -21,7 +21,7 @@ void WebSocketAudioStreamer::Awake() {
     ws->OnClose = [](engine::WebSocketCloseCode code, const std::string& reason) {
         Log::Info("WebSocket connection closed: " + voice::CloseReason(code, reason));
     };
-    ws->Connect();
+    voice::ConnectVoiceSocket(world(), *ws);
 
     auto& mic = world().Service<engine::Microphone>();
     const auto devices = mic.devices();

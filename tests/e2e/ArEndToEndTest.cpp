@@ -42,7 +42,8 @@ protected:
         o.settings.contentStorageBase.clear();
         o.arRoom = (fs::path(COMPANION_BINARY_DIR) / "content" / "app" / "ar" / "room.json").string();
         c = std::make_unique<companion::Companion>(std::move(o));
-        for (int i = 0; i < 20000 && !log->Contains("✅ Finished loading and switching scenes."); ++i) Frames(1);
+        for (int i = 0; i < 20000 && !log->Contains("✅ Finished loading and switching scenes."); ++i)
+            Frames(1);
         ASSERT_TRUE(log->Contains("✅ Finished loading and switching scenes."));
         for (int i = 0; i < 600 && !c->world().Find("BEXO_v4(Clone)"); ++i) Frames(1);
         ASSERT_NE(c->world().Find("BEXO_v4(Clone)"), nullptr);

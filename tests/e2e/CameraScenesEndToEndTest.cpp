@@ -84,13 +84,11 @@ TEST_F(CameraScenes, ShadowDistancesFollowTheSwitchesAndTheSteps) {
     struct Step {
         const char* what;
         std::function<void()> act;
-        float distance;       // quality and pipeline alike
-        const char* text;     // the shadow text of the scene shown, when it has one
+        float distance;    // quality and pipeline alike
+        const char* text;  // the shadow text of the scene shown, when it has one
         const char* scene;
     };
-    auto send = [this](const char* method, int range) {
-        Get("SceneSwitcher")->SendMessage(method, range);
-    };
+    auto send = [this](const char* method, int range) { Get("SceneSwitcher")->SendMessage(method, range); };
     const std::vector<Step> steps = {
         {"to AR", [&] { Press("Canvas/PortraitUI/ARButton"); }, 1, "", "ARScene"},
         {"up 3", [&] { send("UpShadowDistance", 3); }, 4, "4", "ARScene"},
@@ -178,7 +176,8 @@ TEST_F(CameraScenes, TheFrontCameraPictureKeepsItsAspect) {
     EXPECT_EQ(access->webCamTexture->requestedWidth(), 1080);
     EXPECT_EQ(access->webCamTexture->requestedHeight(), 1920);
     EXPECT_EQ(image->GetComponent<engine::RawImage>()->texture.get(), access->webCamTexture->texture());
-    EXPECT_EQ(rect->sizeDelta, (engine::Vector2{1080, 500}));  // no real frame yet (the room's first is at 0.2 s)
+    EXPECT_EQ(rect->sizeDelta,
+              (engine::Vector2{1080, 500}));  // no real frame yet (the room's first is at 0.2 s)
 
     Frames(30);
     ASSERT_EQ(access->webCamTexture->width(), 1280);
@@ -207,6 +206,17 @@ TEST_F(CameraScenes, TheFrontCameraPictureKeepsItsAspect) {
     image->SetActive(false);
     EXPECT_EQ(access->webCamTexture, nullptr);
     EXPECT_EQ(image->GetComponent<engine::RawImage>()->texture.get(), nullptr);
+}
+
+TEST_F(CameraScenes, TheNonARSceneTurnsItsCubeAndItsShadowFollowsTheCubesHeight) {
+    Start("Scenes/NoN_ARScene");
+    GameObject* cube = Get("Cube");
+    const float before = cube->transform()->eulerAngles().y;
+    Frames(30);  // half a second at 45 degrees a second
+    EXPECT_NEAR(cube->transform()->eulerAngles().y - before, 22.5f, 0.5f);
+    // The cube at 1 m of 0 to 10 m: a tenth of the way from the biggest shadow to the smallest.
+    GameObject* shadow = Get("CubeShadow");
+    EXPECT_NEAR(shadow->transform()->localScale().x, 0.25f + 0.1f * (0.01f - 0.25f), 1e-5);
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ protected:
         o.settings.embeddedContentFolder = fs::path(COMPANION_BINARY_DIR) / "content";
         o.settings.contentStorageBase.clear();
         c = std::make_unique<companion::Companion>(std::move(o));
-        for (int i = 0; i < 20000 && !log->Contains("✅ Finished loading and switching scenes."); ++i) c->Tick();
+        for (int i = 0; i < 20000 && !log->Contains("✅ Finished loading and switching scenes."); ++i)
+            c->Tick();
         ASSERT_TRUE(log->Contains("✅ Finished loading and switching scenes."));
         for (int i = 0; i < 600 && !c->world().Find("BEXO_v4(Clone)"); ++i) c->Tick();
         bexo = c->world().Find("BEXO_v4(Clone)");

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "engine/data/Json.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/MisbehavingPeer.h"
 
 namespace {
 
@@ -184,6 +186,121 @@ TEST_F(PlayerEndToEnd, TheDefaultContentStartsAndSendsTheMainSceneEvent) {
     EXPECT_NE(run.out.find(
                   R"({"event":"{\"message_type\":\"navigation\",\"data\":{\"event_name\":\"scene_loaded\",\"source\":\"main\"}}"})"),
               std::string::npos);
+}
+
+TEST_F(PlayerEndToEnd, LinesTheShippedModuleCannotTakeEachGetOneClearLine) {
+    const fs::path settings = folder / "default-content.json";
+    std::ofstream(settings) << R"({"dataFolder": ")" << (folder / "data").string() << R"(", "cacheFolder": ")"
+                            << (folder / "cache").string() << "\"}";
+    // Sent before the module is ready, as a host does: "GameManager" comes up with the loading scene.
+    const PlayerRun run =
+        Run({"--fast", "--settings", settings.string()},
+            "{\"object\":\"GameManager\",\"method\":\"GetDataFromReact\",\"text\":\"{}\"}\n"
+            "{\"object\":\"GameManager\",\"method\":\"NoSuchMethod\",\"text\":\"secret-text\"}\n"
+            "{\"object\":\"NoSuchObject\",\"method\":\"Hello\",\"text\":\"\"}\n"
+            "{\"object\":\"GameManager\",\"method\":\"GetUserDataFromReact\","
+            "\"text\":\"{\\\"message_type\\\":\\\"user_data\\\",\\\"user\\\":\\\"road-token\\\"}\"}\n"
+            "{\"wait\":5}\n");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.ErrCount("Host message for 'GameManager.GetDataFromReact' waits: no object of that name yet."),
+              1u)
+        << run.err;
+    EXPECT_EQ(run.ErrCount("Data is missing."), 1u);  // delivered once "GameManager" exists
+    EXPECT_EQ(run.ErrCount("Host message for 'GameManager.NoSuchMethod' dropped: 'GameManager' has no method "
+                           "of that name."),
+              1u);
+    EXPECT_EQ(run.ErrCount("Host message for 'NoSuchObject.Hello' waits: no object of that name yet."), 1u);
+    EXPECT_EQ(run.ErrCount("Host message for 'NoSuchObject.Hello' dropped: no object of that name appeared."), 1u);
+    EXPECT_EQ(run.ErrCount("User data ignored: \"user\" is not an object"), 1u);
+    EXPECT_EQ(run.ErrCount("secret-text"), 0u);
+    EXPECT_EQ(run.ErrCount("road-token"), 0u);
+}
+
+TEST_F(PlayerEndToEnd, FastWaitsHoldForTheNetworkUpToTheirCap) {
+    // A costume service that takes 0.4 s of real time over each answer: 24 frames of a real-time run, and
+    // a fraction of one millisecond of a fast run's 0.5 s wait.
+    testing_support::LoopbackHttpServer slow([](httplib::Server& server) {
+        server.Get("/api/bexo-ingame/equipped-item", [](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            res.set_content(R"({"success":false,"message":"slow"})", "application/json");
+        });
+    });
+    testing_support::MisbehavingPeer silent(testing_support::MisbehavingPeer::Mode::Silent);
+    const std::string script =
+        "{\"object\":\"GameManager\",\"method\":\"GetUserDataFromReact\","
+        "\"text\":\"{\\\"message_type\\\":\\\"user_data\\\",\\\"user\\\":{\\\"user_token\\\":\\\"t\\\"}}\"}\n"
+        "{\"wait\":0.5}\n";
+    struct Case {
+        std::string name, serviceUrl;
+        std::vector<std::string> flags;
+        bool answered;
+    };
+    const std::vector<Case> cases = {
+        {"slow service", slow.BaseUrl(), {}, true},
+        {"silent service, capped", silent.BaseUrl(),
+         {"--network-wait-cap", "0.5"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path settings = folder / "service.json";
+        std::ofstream(settings) << R"({"dataFolder": ")" << (folder / "data").string() << R"(", "cacheFolder": ")"
+                                << (folder / "cache").string() << R"(", "costumeServiceBaseUrl": ")" << c.serviceUrl
+                                << "\"}";
+        std::vector<std::string> args{"--fast", "--settings", settings.string()};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        const auto start = std::chrono::steady_clock::now();
+        const PlayerRun run = Run(args, script);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        if (c.answered) {
+            EXPECT_GE(run.ErrCount("Server reported failure: slow"), 1u) << run.err;
+            EXPECT_EQ(run.ErrCount("A scripted wait ended after"), 0u) << run.err;
+        } else {
+            EXPECT_EQ(run.ErrCount("A scripted wait ended after 0.5 s of real time with "), 1u) << run.err;
+        }
+    }
+}
+
+// The shipped room through the player: the AR scene's shadow distance shown, the non-AR scene following the
+// orientation lines (upside down is not allowed there), and a room file that cannot be read.
+TEST_F(PlayerEndToEnd, TheShippedRoomReachesTheCameraScenesAndOrientationLinesTurnTheScreen) {
+    const fs::path settings = folder / "default-content.json";
+    std::ofstream(settings) << R"({"dataFolder": ")" << (folder / "data").string() << R"(", "cacheFolder": ")"
+                            << (folder / "cache").string() << "\"}";
+    const std::string room = std::string(COMPANION_BINARY_DIR) + "/content/app/ar/room.json";
+    const std::string input =
+        "{\"wait\":5}\n"
+        R"({"object":"ARSwitcher","method":"SwitchToARScene","text":""})" "\n"
+        "{\"wait\":1}\n"
+        R"({"object":"SceneSwitcher","method":"UpShadowDistance","text":""})" "\n"
+        "{\"wait\":1}\n"
+        R"({"object":"SceneSwitcher","method":"SwitchToNonARScene","text":""})" "\n"
+        "{\"wait\":1}\n"
+        R"({"orientation":"landscape-left"})" "\n"
+        "{\"wait\":0.5}\n"
+        R"({"orientation":"portrait-upside-down"})" "\n"
+        "{\"wait\":0.5}\n"
+        R"({"orientation":"portrait"})" "\n"
+        "{\"wait\":0.5}\n";
+    const PlayerRun run = Run({"--fast", "--settings", settings.string(), "--ar-room", room}, input);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.ErrCount("AR room not loaded"), 0u);
+    EXPECT_EQ(run.ErrCount("[ui] ShadowText: 1"), 1u) << run.err;  // the AR scene's distance, stepped by 0
+    const size_t portrait = run.err.find("Device is in portrait mode.");
+    const size_t landscape = run.err.find("Device is in landscape mode.");
+    ASSERT_NE(portrait, std::string::npos) << run.err;
+    ASSERT_NE(landscape, std::string::npos);
+    EXPECT_LT(portrait, landscape);
+    EXPECT_EQ(run.ErrCount("Device is in landscape mode."), 1u);
+    EXPECT_EQ(run.ErrCount("Device is in portrait mode."), 2u);
+    EXPECT_GT(run.err.rfind("Device is in portrait mode."), landscape);
+
+    const fs::path broken = folder / "room.json";
+    std::ofstream(broken) << R"({"planes": [{"id": "floor"}]})";
+    const PlayerRun bad = Run({"--fast", "--frames", "5", "--settings", settings.string(), "--ar-room", broken.string()}, "");
+    EXPECT_EQ(bad.exitCode, 0);
+    EXPECT_EQ(bad.ErrCount("AR room not loaded, AR is off: room.json: planes[0] needs a non-empty list \"updates\""), 1u)
+        << bad.err;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <regex>
@@ -131,6 +132,51 @@ TEST(CostumeServiceMain, AnnouncesItsPortServesWithConfiguredCredentialsAndStops
         }
         EXPECT_EQ(service.StopWith(signal), 0);
     }
+}
+
+TEST(CostumeServiceMain, EveryAcknowledgedWriteSurvivesAKillOfTheService) {
+    test::ScratchDir dir;
+    const std::string db = dir.File("service.db");
+    const auto start = [&](ServiceProcess& service) {
+        const auto line = service.FirstLine();
+        std::smatch match;
+        if (!line || !std::regex_match(*line, match, std::regex(R"(listening on 127\.0\.0\.1:(\d+))"))) return 0;
+        return std::stoi(match[1]);
+    };
+    const auto coins = [](int port) {
+        const auto res =
+            test::LoopbackClient(port).Get("/api/bexo-ingame/balance", test::Credentials("t", "k"));
+        return res && res->status == 200 ? test::JsonOf(res)["data"][0]["currency_value"].get<int>() : -1;
+    };
+    int acknowledged = 0;
+    int before = 0;
+    {
+        ServiceProcess service({"--db", db, "--port", "0", "--token", "t", "--secret-key", "k"}, {});
+        const int port = start(service);
+        ASSERT_GT(port, 0);
+        before = coins(port);
+        std::vector<std::thread> writers;
+        std::atomic<int> ok{0};
+        for (int t = 0; t < 4; ++t) {
+            writers.emplace_back([&] {
+                httplib::Client client = test::LoopbackClient(port);
+                for (int i = 0; i < 25; ++i) {
+                    const auto res = client.Post("/api/bexo-ingame/update-wallet-balance", test::Credentials("t", "k"),
+                                                 R"({"currency_value":1,"currency_type_id":1})", "application/json");
+                    if (res && res->status == 200) ++ok;
+                }
+            });
+        }
+        for (std::thread& w : writers) w.join();
+        acknowledged = ok;
+        EXPECT_EQ(service.StopWith(SIGKILL), 128 + SIGKILL);  // no chance to close the store
+    }
+    ServiceProcess again({"--db", db, "--port", "0", "--token", "t", "--secret-key", "k"}, {});
+    const int port = start(again);
+    ASSERT_GT(port, 0);
+    EXPECT_EQ(acknowledged, 100);
+    EXPECT_EQ(coins(port), before + acknowledged);
+    EXPECT_EQ(again.StopWith(SIGTERM), 0);
 }
 
 TEST(CostumeServiceMain, ExitsWithAnErrorWhenTheStoreCannotBeOpened) {

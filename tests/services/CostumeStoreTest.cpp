@@ -42,7 +42,7 @@ TEST(CostumeStore, TokensNeverReachTheFileInTheClear) {
         store.SeedDemoUser("demo-token-in-clear");
         store.AddUser("other", "other-token-in-clear");
     }
-    const std::string bytes = ReadAll(path);
+    const std::string bytes = ReadAll(path) + ReadAll(path + "-wal");  // the write-ahead log too, if left
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(bytes.find("demo-token-in-clear"), std::string::npos);
     EXPECT_EQ(bytes.find("other-token-in-clear"), std::string::npos);

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -24,10 +25,11 @@ public:
     enum class Mode {
         Silent,   // accepts, reads the request, never answers
         Endless,  // 200, then body bytes without end (chunked, or under a huge Content-Length)
+        Raw,      // the given bytes as they stand, then the sending side closed
     };
 
-    explicit MisbehavingPeer(Mode mode, bool announceLength = false)
-        : mode_(mode), announce_(announceLength) {
+    explicit MisbehavingPeer(Mode mode, bool announceLength = false, std::string raw = {})
+        : mode_(mode), announce_(announceLength), raw_(std::move(raw)) {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -88,6 +90,10 @@ private:
                         if (c.head.find("\r\n\r\n") != std::string::npos) {
                             ++requests_;
                             c.answered = true;
+                            if (mode_ == Mode::Raw) {
+                                ::send(c.fd, raw_.data(), raw_.size(), MSG_NOSIGNAL);
+                                ::shutdown(c.fd, SHUT_WR);
+                            }
                             if (mode_ == Mode::Endless) {
                                 const std::string head =
                                     announce_ ? "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
@@ -121,6 +127,7 @@ private:
 
     Mode mode_;
     bool announce_;
+    std::string raw_;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};

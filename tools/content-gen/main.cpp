@@ -450,14 +450,14 @@ const std::vector<Face>& Faces() {
 // The companion ----------------------------------------------------------------------------------------
 
 // Head centre and radii in HeadBone space (the head bone sits 1.8 above the feet).
-const V3 kHeadCentre{0, 0.38f, 0};
+const V3 kHeadCentre{0, 0.31f, 0};
 const V3 kHeadRadii{0.37f, 0.34f, 0.33f};
 
 // The face screen: a patch of the head's front, a hair above its surface, laid out so that the picture
 // reads as drawn to a viewer in front of the companion (u = 0 on the viewer's left, +X).
 Part FacePatch() {
     Part p;
-    const float x0 = -0.24f, x1 = 0.24f, y0 = 0.21f, y1 = 0.5f;
+    const float x0 = -0.24f, x1 = 0.24f, y0 = 0.14f, y1 = 0.43f;
     p.Grid(24, 16, [&](float u, float v, V3& pos, V3& n) {
         const float x = x1 + (x0 - x1) * u;  // u = 0 at +X: the viewer's left, facing the companion
         const float y = y0 + (y1 - y0) * v;
@@ -484,7 +484,7 @@ std::vector<MeshOut> Meshes() {
         Part rightLeg = Capsule({0.2f, 0.55f, 0}, {0.2f, 0.16f, 0}, 0.13f);
         rightLeg.Append(Ellipsoid({0.2f, 0.08f, 0.06f}, {0.15f, 0.08f, 0.2f}));
         Part upper = Ellipsoid({0, 1.42f, 0}, {0.33f, 0.27f, 0.29f});
-        upper.Append(Cylinder({0, 1.76f, 0}, 0.13f, 0.24f, 24));  // the neck
+        upper.Append(Cylinder({0, 1.74f, 0}, 0.13f, 0.14f, 24));  // the neck
         out.push_back({"BEXO_Body",
                        {Ellipsoid({0, 0.96f, 0}, {0.38f, 0.45f, 0.34f}),         // body
                         upper,                                                   // upper body, neck
@@ -497,10 +497,10 @@ std::vector<MeshOut> Meshes() {
                         Ellipsoid({0.86f, 1.0f, 0}, {0.11f, 0.11f, 0.1f})}});    // right hand
     }
     {
-        Part outer = Ellipsoid({-0.28f, 0.64f, -0.02f}, {0.09f, 0.17f, 0.06f});
-        outer.Append(Ellipsoid({0.28f, 0.64f, -0.02f}, {0.09f, 0.17f, 0.06f}));
-        Part inner = Ellipsoid({-0.28f, 0.64f, 0.03f}, {0.05f, 0.11f, 0.03f});
-        inner.Append(Ellipsoid({0.28f, 0.64f, 0.03f}, {0.05f, 0.11f, 0.03f}));
+        Part outer = Ellipsoid({-0.28f, 0.57f, -0.02f}, {0.09f, 0.17f, 0.06f});
+        outer.Append(Ellipsoid({0.28f, 0.57f, -0.02f}, {0.09f, 0.17f, 0.06f}));
+        Part inner = Ellipsoid({-0.28f, 0.57f, 0.03f}, {0.05f, 0.11f, 0.03f});
+        inner.Append(Ellipsoid({0.28f, 0.57f, 0.03f}, {0.05f, 0.11f, 0.03f}));
         out.push_back({"BEXO_Head", {Ellipsoid(kHeadCentre, kHeadRadii, 40, 24), outer, inner}});
     }
     out.push_back({"BEXO_Face", {FacePatch()}});

@@ -57,7 +57,8 @@ void TriangulatePolygon(const std::vector<Vector2>& polygon, std::vector<int>& t
     const int n = int(polygon.size());
     if (n < 3) return;
     float area = 0;
-    for (int i = 0, j = n - 1; i < n; j = i++) area += polygon[j].x * polygon[i].y - polygon[i].x * polygon[j].y;
+    for (int i = 0, j = n - 1; i < n; j = i++)
+        area += polygon[j].x * polygon[i].y - polygon[i].x * polygon[j].y;
     std::vector<int> ring(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) ring[size_t(i)] = area >= 0 ? i : n - 1 - i;  // counter-clockwise
     // Ear clipping; a ring that has no ear left (a self-intersecting boundary) is closed with a fan.
@@ -85,10 +86,12 @@ void TriangulatePolygon(const std::vector<Vector2>& polygon, std::vector<int>& t
         }
         if (!clipped) break;
     }
-    for (size_t i = 1; i + 1 < ring.size(); ++i) triangles.insert(triangles.end(), {ring[0], ring[i], ring[i + 1]});
+    for (size_t i = 1; i + 1 < ring.size(); ++i)
+        triangles.insert(triangles.end(), {ring[0], ring[i], ring[i + 1]});
 }
 
-std::unique_ptr<NavMeshData> NavMeshData::Build(const std::vector<Vector3>& vertices, const std::vector<int>& triangles,
+std::unique_ptr<NavMeshData> NavMeshData::Build(const std::vector<Vector3>& vertices,
+                                                const std::vector<int>& triangles,
                                                 const NavMeshAgent& agent) {
     const int nv = int(vertices.size());
     const int nt = int(triangles.size() / 3);
@@ -115,18 +118,20 @@ std::unique_ptr<NavMeshData> NavMeshData::Build(const std::vector<Vector3>& vert
 
     rcContext ctx(false);
     std::unique_ptr<rcHeightfield, HeightfieldDeleter> solid(rcAllocHeightfield());
-    if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+    if (!solid ||
+        !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
         return nullptr;
     std::vector<unsigned char> areas(size_t(nt), 0);
     rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts, nv, triangles.data(), nt, areas.data());
     if (!rcRasterizeTriangles(&ctx, verts, nv, triangles.data(), areas.data(), nt, *solid, cfg.walkableClimb))
         return nullptr;
-    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
-    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
+    // The sources are flat patches with nothing hanging over them, so there are no steps or ledges to
+    // filter (the erosion below keeps paths off the edges); only spans without headroom go.
     rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
 
     std::unique_ptr<rcCompactHeightfield, CompactDeleter> chf(rcAllocCompactHeightfield());
-    if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf)) return nullptr;
+    if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf))
+        return nullptr;
     solid.reset();
     if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return nullptr;
     // Monotone partitioning: no distance field, fast enough to rebuild whenever the planes change.
@@ -138,7 +143,8 @@ std::unique_ptr<NavMeshData> NavMeshData::Build(const std::vector<Vector3>& vert
     std::unique_ptr<rcPolyMesh, PolyMeshDeleter> pmesh(rcAllocPolyMesh());
     if (!pmesh || !rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *pmesh)) return nullptr;
     if (pmesh->npolys == 0) return nullptr;
-    for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkableFlag : 0;
+    for (int i = 0; i < pmesh->npolys; ++i)
+        pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkableFlag : 0;
 
     dtNavMeshCreateParams params;
     std::memset(&params, 0, sizeof params);
@@ -198,11 +204,14 @@ bool NavMeshData::FindPath(const Vector3& from, const Vector3& to, std::vector<V
     const float a[3] = {from.x, from.y, from.z}, b[3] = {to.x, to.y, to.z};
     dtPolyRef startRef = 0, endRef = 0;
     float start[3], end[3];
-    if (dtStatusFailed(q.findNearestPoly(a, ext, &detour_->filter, &startRef, start)) || startRef == 0) return false;
-    if (dtStatusFailed(q.findNearestPoly(b, ext, &detour_->filter, &endRef, end)) || endRef == 0) return false;
+    if (dtStatusFailed(q.findNearestPoly(a, ext, &detour_->filter, &startRef, start)) || startRef == 0)
+        return false;
+    if (dtStatusFailed(q.findNearestPoly(b, ext, &detour_->filter, &endRef, end)) || endRef == 0)
+        return false;
     dtPolyRef path[kMaxPathPolys];
     int count = 0;
-    if (dtStatusFailed(q.findPath(startRef, endRef, start, end, &detour_->filter, path, &count, kMaxPathPolys)) ||
+    if (dtStatusFailed(
+            q.findPath(startRef, endRef, start, end, &detour_->filter, path, &count, kMaxPathPolys)) ||
         count == 0 || path[count - 1] != endRef)
         return false;  // no path, or only part of one
     float straight[kMaxPathPolys * 3];

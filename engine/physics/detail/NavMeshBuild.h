@@ -9,10 +9,10 @@
 namespace engine::detail {
 
 struct NavMeshAgent {
-    float radius = 0.1f;   // how far from edges the mesh keeps
-    float height = 0.5f;   // headroom needed
-    float climb = 0.05f;   // the highest step taken
-    float maxSlope = 45;   // degrees
+    float radius = 0.1f;  // how far from edges the mesh keeps
+    float height = 0.5f;  // headroom needed
+    float climb = 0.05f;  // the highest step taken
+    float maxSlope = 45;  // degrees
     float cellSize = 0.1f;
     float cellHeight = 0.05f;
 };
@@ -21,8 +21,8 @@ class NavMeshData {
 public:
     ~NavMeshData();
     // Null when the triangles give no walkable area (or none were given).
-    static std::unique_ptr<NavMeshData> Build(const std::vector<Vector3>& vertices, const std::vector<int>& triangles,
-                                              const NavMeshAgent& agent);
+    static std::unique_ptr<NavMeshData> Build(const std::vector<Vector3>& vertices,
+                                              const std::vector<int>& triangles, const NavMeshAgent& agent);
 
     int polygonCount() const { return polygons_; }
     // The corners of a complete path from `from` to `to` (each within `reach` of the mesh); false when either

@@ -42,6 +42,8 @@ constexpr int kTransparentQueue = 2500;  // queues above it blend, drawn back to
 const Vector3 kAmbient{0.34f, 0.34f, 0.38f};
 const Color kSkyColour{0.62f, 0.78f, 0.93f, 1};
 
+// Lighting is computed per vertex (the meshes are finely divided and the software rasterizer pays for
+// every pixel's work), the textures and emission per pixel.
 const char* kMeshVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -49,27 +51,6 @@ layout(location = 2) in vec2 aUv;
 uniform mat4 uModel;
 uniform mat4 uViewProjection;
 uniform mat3 uNormalMatrix;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec2 vUv;
-void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
-    vWorld = world.xyz;
-    vNormal = uNormalMatrix * aNormal;
-    vUv = aUv;
-    gl_Position = uViewProjection * world;
-}
-)";
-
-const char* kMeshFragment = R"(#version 300 es
-precision highp float;
-in vec3 vWorld;
-in vec3 vNormal;
-in vec2 vUv;
-uniform vec4 uBaseColor;
-uniform sampler2D uBaseMap;
-uniform vec3 uEmission;
-uniform sampler2D uEmissionMap;
 uniform vec3 uAmbient;
 uniform vec3 uCameraPosition;
 uniform float uSmoothness;
@@ -77,6 +58,51 @@ uniform int uLightCount;
 uniform vec4 uLightPosition[8];
 uniform vec3 uLightColor[8];
 uniform float uLightRange[8];
+out vec3 vLight;
+out vec3 vSpecular;
+out vec2 vUv;
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vec3 toCamera = normalize(uCameraPosition - world.xyz);
+    vec3 n = normalize(uNormalMatrix * aNormal);
+    if (dot(n, toCamera) < 0.0) n = -n;  // two-sided
+    vec3 light = uAmbient;
+    vec3 specular = vec3(0.0);
+    for (int i = 0; i < 8; ++i) {
+        if (i >= uLightCount) break;
+        vec3 l;
+        float attenuation = 1.0;
+        if (uLightPosition[i].w == 0.0) {
+            l = -uLightPosition[i].xyz;
+        } else {
+            vec3 d = uLightPosition[i].xyz - world.xyz;
+            float distance = length(d);
+            l = d / max(distance, 1e-4);
+            attenuation = clamp(1.0 - distance / max(uLightRange[i], 1e-3), 0.0, 1.0);
+            attenuation *= attenuation;
+        }
+        float nl = max(dot(n, l), 0.0);
+        light += uLightColor[i] * nl * attenuation;
+        vec3 h = normalize(l + toCamera);
+        specular += uLightColor[i] * attenuation * pow(max(dot(n, h), 0.0), 8.0 + 56.0 * uSmoothness) *
+                    (0.05 + 0.4 * uSmoothness) * step(0.0, nl);
+    }
+    vLight = light;
+    vSpecular = specular;
+    vUv = aUv;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+const char* kMeshFragment = R"(#version 300 es
+precision mediump float;
+in vec3 vLight;
+in vec3 vSpecular;
+in vec2 vUv;
+uniform vec4 uBaseColor;
+uniform sampler2D uBaseMap;
+uniform vec3 uEmission;
+uniform sampler2D uEmissionMap;
 uniform int uShading;  // 0 lit, 1 unlit, 2 vertical gradient from uGradientBottom to uGradientTop
 uniform vec4 uGradientTop;
 uniform vec4 uGradientBottom;
@@ -91,31 +117,7 @@ void main() {
         oColor = vec4(min(base.rgb, vec3(1.0)), base.a);
         return;
     }
-    vec3 toCamera = normalize(uCameraPosition - vWorld);
-    vec3 n = normalize(vNormal);
-    if (dot(n, toCamera) < 0.0) n = -n;  // two-sided
-    vec3 light = uAmbient;
-    vec3 specular = vec3(0.0);
-    for (int i = 0; i < 8; ++i) {
-        if (i >= uLightCount) break;
-        vec3 l;
-        float attenuation = 1.0;
-        if (uLightPosition[i].w == 0.0) {
-            l = -uLightPosition[i].xyz;
-        } else {
-            vec3 d = uLightPosition[i].xyz - vWorld;
-            float distance = length(d);
-            l = d / max(distance, 1e-4);
-            attenuation = clamp(1.0 - distance / max(uLightRange[i], 1e-3), 0.0, 1.0);
-            attenuation *= attenuation;
-        }
-        float nl = max(dot(n, l), 0.0);
-        light += uLightColor[i] * nl * attenuation;
-        vec3 h = normalize(l + toCamera);
-        specular += uLightColor[i] * attenuation * pow(max(dot(n, h), 0.0), 8.0 + 56.0 * uSmoothness) *
-                    (0.05 + 0.4 * uSmoothness) * step(0.0, nl);
-    }
-    vec3 colour = base.rgb * light + specular + uEmission * texture(uEmissionMap, vUv).rgb;
+    vec3 colour = base.rgb * vLight + vSpecular + uEmission * texture(uEmissionMap, vUv).rgb;
     oColor = vec4(min(colour, vec3(1.0)), base.a);
 }
 )";
@@ -508,8 +510,7 @@ struct GlRenderer::Impl {
         std::stable_sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
             if (a.transparent != b.transparent) return !a.transparent;
             if (a.queue != b.queue) return a.queue < b.queue;
-            if (a.transparent) return a.distance > b.distance;
-            return a.material < b.material;
+            return a.transparent ? a.distance > b.distance : a.distance < b.distance;
         });
 
         glUseProgram(meshProgram);
@@ -914,7 +915,10 @@ bool GlRenderer::Render(World& world, const RenderRequest& request, int width, i
     stats = {};
     impl_->stats = &stats;
     if (!impl_->Frame(world, request, width, height, error)) return false;
-    if (!out) return true;
+    if (!out) {
+        glFinish();
+        return true;
+    }
     out->width = width;
     out->height = height;
     out->pixels.resize(static_cast<size_t>(width) * height * 4);

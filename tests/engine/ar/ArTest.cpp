@@ -154,13 +154,15 @@ TEST_F(ArTest, RaycastsHitPlanesNearestFirstWithTheNarrowestKindTheMaskAllows) {
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].trackableId, "floor");
     // The replayed phone has no infinite planes: off every boundary nothing is hit.
-    EXPECT_FALSE(raycaster->Raycast(Ray({10, 2, 10}, Vector3::Down()), hits, TrackableMask::kPlaneWithinInfinity));
+    EXPECT_FALSE(
+        raycaster->Raycast(Ray({10, 2, 10}, Vector3::Down()), hits, TrackableMask::kPlaneWithinInfinity));
     EXPECT_TRUE(hits.empty());
     // Pointing away from every plane.
     EXPECT_FALSE(raycaster->Raycast(Ray({0, 2, 0}, Vector3::Up()), hits));
 
     // From the screen centre through the device camera, which looks straight down.
-    ASSERT_TRUE(raycaster->Raycast(Vector2{float(camera->pixelWidth() / 2), float(camera->pixelHeight() / 2)}, hits));
+    ASSERT_TRUE(
+        raycaster->Raycast(Vector2{float(camera->pixelWidth() / 2), float(camera->pixelHeight() / 2)}, hits));
     EXPECT_EQ(hits[0].trackableId, "floor");
     EXPECT_NEAR(hits[0].distance, 2 - camera->nearClipPlane, 1e-4);  // the ray starts on the near plane
 }
@@ -176,12 +178,14 @@ TEST(RecordedRoom, MalformedRoomsAreRefusedWithAReason) {
          "planes[0].updates[0]: \"boundary\" must be a list of 3 to 256 [x, z] points"},
         {"{\"planes\": [{\"id\": \"a\", \"updates\": [{\"time\": -1, \"boundary\": []}]}]}",
          "planes[0].updates[0]: \"time\" must be a number, 0 or more"},
-        {"{\"planes\": [{\"id\": \"a\", \"alignment\": \"sideways\", \"updates\": []}]}", "planes[0]: unknown \"alignment\""},
+        {"{\"planes\": [{\"id\": \"a\", \"alignment\": \"sideways\", \"updates\": []}]}",
+         "planes[0]: unknown \"alignment\""},
         {"{\"cameras\": [{\"name\": \"c\", \"images\": [\"../secret.png\"]}]}",
          "cameras[0]: picture names must be plain names beside the room file"},
         {"{\"cameras\": [{\"name\": \"c\", \"images\": [\"/etc/passwd\"]}]}",
          "cameras[0]: picture names must be plain names beside the room file"},
-        {"{\"cameras\": [{\"name\": \"c\", \"images\": [\"missing.png\"]}]}", "cameras[0]: missing.png could not be read"},
+        {"{\"cameras\": [{\"name\": \"c\", \"images\": [\"missing.png\"]}]}",
+         "cameras[0]: missing.png could not be read"},
         {"{\"pose\": [{\"time\": 0, \"rotation\": {\"x\": 0, \"y\": 0, \"z\": 0, \"w\": 0}}]}",
          "pose[0]: \"rotation\" must be Euler angles or a quaternion"},
     };

@@ -18,6 +18,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/net/Url.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/MisbehavingPeer.h"
 #include "support/RawCaptureServer.h"
 
 namespace engine {
@@ -25,6 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing_support::LoopbackHttpServer;
+using testing_support::MisbehavingPeer;
 
 // Polls until the condition holds; false when it did not within the limit (keeps every test bounded).
 bool PollUntil(HttpClient& client, const std::function<bool()>& condition,
@@ -222,6 +224,23 @@ TEST(HttpClient, ReadsStatusHeadersAndBodyOfTheResponse) {
     EXPECT_TRUE(headResponse.body.empty());
     EXPECT_EQ(headResponse.expectedBytes, 10);
     EXPECT_NE(FindHeader(headResponse, "X-Reply"), nullptr);
+}
+
+TEST(HttpClient, HeaderTextNeverCarriesALineBreakToTheCaller) {
+    // A bare CR inside a header line (curl splits lines at LF only), and one inside a folded continuation.
+    MisbehavingPeer peer(MisbehavingPeer::Mode::Raw, false,
+                         "HTTP/1.1 200 OK\r\nX-Folded: a\rForged: yes\r\n  b\rc\r\nContent-Length: 2\r\n\r\nok");
+    HttpClient client;
+    const HttpOperation get = client.Send(Request(peer.BaseUrl() + "/"));
+    const HttpResponse& response = Finish(client, get);
+    EXPECT_EQ(response.result, HttpResult::Success);
+    EXPECT_EQ(response.body, "ok");
+    ASSERT_NE(FindHeader(response, "X-Folded"), nullptr);
+    EXPECT_EQ(FindHeader(response, "X-Folded")->value, "a Forged: yes b c");
+    for (const HttpHeader& h : response.headers) {
+        EXPECT_EQ(h.name.find_first_of("\r\n"), std::string::npos) << h.name;
+        EXPECT_EQ(h.value.find_first_of("\r\n"), std::string::npos) << h.value;
+    }
 }
 
 TEST(HttpClient, ErrorStatusIsProtocolErrorKeepingCodeAndBody) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,11 @@ std::vector<unsigned char> Picture(int w, int h) {
     rgba[0] = 255;
     rgba[2] = 0;
     return rgba;
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string Png(int w, int h) {
@@ -108,6 +115,10 @@ TEST(Texture2D, DecodeRefusesWhatIsNotASmallEnoughPngOrJpeg) {
         {"tall", PngHeader(10, 4097), "10x4097 exceeds"},
         {"signature only", png.substr(0, 8), "header could not be read"},
         {"truncated", png.substr(0, png.size() / 2), "could not be decoded"},
+        // Found by fuzzing: Huffman counts adding up to 453 symbols, which stb would write past its table.
+        {"Huffman table overflow",
+         ReadBytes(COMPANION_SOURCE_DIR "/fuzz/corpus/fuzz_texture_decode/crash-a0ad0b1ace3fccc4d41d6bf101cafc29c8529da4"),
+         "bad Huffman table"},
     };
     for (const Case& c : cases) {
         std::string error;

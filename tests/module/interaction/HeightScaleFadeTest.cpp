@@ -45,8 +45,8 @@ void ExpectRows() {
         float yMin, yMax, y;
         float t;  // expected interpolation
     } rows[] = {
-        {0, 10, 0, 0}, {0, 10, 5, 0.5f}, {0, 10, 10, 1}, {0, 10, 15, 1}, {0, 10, -3, 0},
-        {2, 2, 7, 0},  // equal bounds: t = 0
+        {0, 10, 0, 0},        {0, 10, 5, 0.5f}, {0, 10, 10, 1},
+        {0, 10, 15, 1},       {0, 10, -3, 0},   {2, 2, 7, 0},  // equal bounds: t = 0
         {10, 0, 2.5f, 0.75f},
     };
     for (const auto& row : rows) {

@@ -50,7 +50,9 @@ protected:
         go->AddComponent<engine::MeshRenderer>()->setSharedMaterials({bark.get(), leaves.get()});
         return go;
     }
-    static engine::MeshRenderer* RendererOf(GameObject* go) { return go->GetComponent<engine::MeshRenderer>(); }
+    static engine::MeshRenderer* RendererOf(GameObject* go) {
+        return go->GetComponent<engine::MeshRenderer>();
+    }
     AvatarOcclusionManager* Manager() {
         auto* m = camera->AddComponent<AvatarOcclusionManager>();
         m->avatarTarget = companion->transform();
@@ -114,13 +116,15 @@ TEST_F(OcclusionFadingTest, TheManagerNeedsACameraAndATargetAndWarnsOnAnEmptyMas
     engine::ScopedLogCapture log;
     auto* m = world.CreateGameObject("NoCamera", scene)->AddComponent<AvatarOcclusionManager>();
     Step();
-    EXPECT_TRUE(log->Contains("AvatarOcclusionManager requires both View Camera and Avatar Target assigned!"));
+    EXPECT_TRUE(
+        log->Contains("AvatarOcclusionManager requires both View Camera and Avatar Target assigned!"));
     EXPECT_FALSE(m->enabled());
 
     auto* noMask = Manager();
     noMask->obstacleLayers = 0;
     Step();
-    EXPECT_TRUE(log->Contains("AvatarOcclusionManager: Obstacle Layers mask is not set. No objects will be detected!"));
+    EXPECT_TRUE(log->Contains(
+        "AvatarOcclusionManager: Obstacle Layers mask is not set. No objects will be detected!"));
     EXPECT_TRUE(noMask->enabled());
 
     GameObject* bare = world.CreateGameObject("Rock_Bare", scene);

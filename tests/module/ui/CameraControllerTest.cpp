@@ -29,8 +29,13 @@ class WatchingScreen : public engine::ScreenSource {
 public:
     std::vector<engine::GameObject*> watched;
     int reads = 0;
-    bool ReadScreen(int, int, engine::Texture2D& into, std::string&) override {
+    bool off = false;  // as where rendering is off
+    bool ReadScreen(int, int, engine::Texture2D& into, std::string& error) override {
         ++reads;
+        if (off) {
+            error = "rendering is off";
+            return false;
+        }
         bool anyUi = false;
         for (auto* go : watched) anyUi = anyUi || go->activeInHierarchy();
         const engine::Color32 colour =
@@ -185,9 +190,11 @@ TEST_F(CameraControllerTest, ACaptureInTheSameSecondAsAnEarlierOneKeepsBoth) {
 }
 
 TEST_F(CameraControllerTest, WithoutARendererNoPictureIsMadeAndTheRestStillRuns) {
+    screen.off = true;
+    world.Service<engine::ScreenCapture>().SetSource(&screen);
     camera->OnScreenShot();
     world.StepFrames(1);
-    EXPECT_TRUE(log->ContainsSubstring("Screenshot not taken: no renderer"));
+    EXPECT_TRUE(log->Contains("Screenshot not taken: rendering is off"));
     EXPECT_TRUE(AlbumFiles().empty());
     EXPECT_TRUE(UiActive());
     EXPECT_TRUE(source->isPlaying());

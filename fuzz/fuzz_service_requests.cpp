@@ -1,0 +1,106 @@
+// Raw bytes sent to the reference costume service over loopback, as any client may send them: every
+// request is answered with one of the documented statuses (or the connection is closed on a request that
+// never completes), the store's wallet never goes below zero, and the service keeps serving.
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "services/CostumeServer.h"
+#include "services/CostumeStore.h"
+
+namespace {
+
+struct Service {
+    costume::CostumeStore store{":memory:"};
+    std::int64_t user = store.SeedDemoUser("fuzz-token");
+    costume::CostumeServer server{store, [] {
+                                      costume::CostumeServer::Settings s;
+                                      s.secretKey = "fuzz-key";
+                                      s.headerTimeout = std::chrono::milliseconds(300);
+                                      s.bodyTimeout = std::chrono::milliseconds(300);
+                                      s.idleTimeout = std::chrono::milliseconds(300);
+                                      return s;
+                                  }()};
+    int port = server.Start("127.0.0.1", 0);
+};
+
+// Sends everything, closes the sending side and reads until the service closes (or a second passes).
+std::string RoundTrip(int port, std::string_view bytes) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) std::abort();
+    std::string in;
+    std::size_t sent = 0;
+    bool shut = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (sent == bytes.size() && !shut) {
+            ::shutdown(fd, SHUT_WR);
+            shut = true;
+        }
+        pollfd p{fd, static_cast<short>(POLLIN | (shut ? 0 : POLLOUT)), 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        if (p.revents & POLLOUT) {
+            const ssize_t n =
+                ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) sent += static_cast<std::size_t>(n);
+            if (n < 0) shut = true;  // the service hung up early: it answered (or dropped) already
+        }
+        if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
+            char buffer[8192];
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n <= 0) break;
+            in.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    return in;
+}
+
+bool Documented(int status) {
+    switch (status) {
+        case 100:
+        case 200:
+        case 400:
+        case 401:
+        case 404:
+        case 405:
+        case 409:
+        case 413:
+        case 431:
+        case 500:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+    static Service service;
+    const std::string reply =
+        RoundTrip(service.port, std::string_view(reinterpret_cast<const char*>(bytes), size));
+    // Every answer on the connection starts with a status line of a documented status.
+    for (std::size_t at = reply.find("HTTP/1.1 "); at != std::string::npos;
+         at = reply.find("HTTP/1.1 ", at + 1)) {
+        if (at + 12 > reply.size()) std::abort();
+        if (!Documented(std::atoi(reply.c_str() + at + 9))) std::abort();
+    }
+    if (!reply.empty() && reply.rfind("HTTP/1.1 ", 0) != 0) std::abort();
+    for (const auto& balance : service.store.Balances(service.user)) {
+        if (balance.currencyValue < 0) std::abort();
+    }
+    return 0;
+}
