@@ -175,7 +175,7 @@ std::shared_ptr<AudioClip> Microphone::Start(std::string_view deviceName, bool l
                                              int frequency) {
     Device* device = Resolve(deviceName);
     if (!device) {
-        Log::Error(deviceName.empty() ? std::string("No microphone to record from")
+        Log::Warning(deviceName.empty() ? std::string("No microphone to record from")
                                       : "Microphone " + std::string(deviceName) + " does not exist");
         return nullptr;
     }

@@ -28,6 +28,7 @@
 #include "engine/data/Settings.h"
 #include "engine/log/Log.h"
 #include "engine/net/Url.h"
+#include "engine/net/NetworkActivity.h"
 #include "engine/net/WebSocketEvents.h"
 
 namespace engine {
@@ -69,7 +70,7 @@ const char* ToString(WebSocketCloseCode code) {
 }
 
 // Between the I/O thread and the main thread: the queued events and the connection's liveness.
-struct WebSocket::Shared final : WebSocketEventPump {
+struct WebSocket::Shared final : WebSocketEventPump, NetworkActivitySource {
     struct Open {};
     struct Message {
         std::string text;
@@ -86,7 +87,14 @@ struct WebSocket::Shared final : WebSocketEventPump {
     WebSocket* owner = nullptr;  // main thread only; cleared by the owner's destructor
     WebSocketState state = WebSocketState::Closed;  // main thread's view
     std::atomic<bool> alive{false};
+    std::atomic<std::size_t> unsent{0};  // frames handed to the I/O thread and not yet written
     std::mutex mutex;
+
+    // A connect or close handshake under way, and frames still to go out, keep fast runs waiting.
+    std::size_t OperationsInFlight() const override {
+        const bool handshaking = state == WebSocketState::Connecting || state == WebSocketState::Closing;
+        return (handshaking ? 1 : 0) + unsent.load();
+    }
     std::vector<Event> inbox;
 
     void Push(Event e) {
@@ -160,6 +168,7 @@ public:
         const size_t size = text.size();
         if (queuedBytes_.load() + size > options_.maxQueuedSendBytes) return false;
         queuedBytes_ += size;
+        ++shared_->unsent;
         asio::post(ws_.get_executor(), [this, t = std::move(text)]() mutable {
             outbox_.push_back(std::move(t));
             StartWriter();
@@ -262,10 +271,14 @@ private:
             ws_.text(true);
             co_await ws_.async_write(asio::buffer(text), asio::redirect_error(asio::use_awaitable, ec));
             queuedBytes_ -= text.size();
+            --shared_->unsent;
             if (ec) break;
         }
-        for (const auto& t : outbox_) queuedBytes_ -= t.size();
-        if (ec || !open_) outbox_.clear();
+        if (ec || !open_) {
+            for (const auto& t : outbox_) queuedBytes_ -= t.size();
+            shared_->unsent -= outbox_.size();
+            outbox_.clear();
+        }
         if (closeRequested_ && open_ && !ec) co_await SendClose();
         writing_ = false;
     }
@@ -369,6 +382,7 @@ void WebSocket::Connect() {
     connectedOnce_ = true;
     shared_->state = WebSocketState::Connecting;
     world_.Service<WebSocketEvents>().Add(shared_);
+    world_.Service<NetworkActivity>().Add(std::weak_ptr<const NetworkActivitySource>(shared_));
     auto url = Url::Parse(url_);
     if (!url || url->scheme != "wss" || url->host.empty()) {
         shared_->Push(Shared::Error{"Only wss:// addresses with a host can be opened"});

@@ -76,7 +76,7 @@ TEST(Microphone, WithoutADeviceNothingRecordsAndBadFeedsAreRefused) {
     EXPECT_FALSE(mic.Start("", true, 1, 16000));
     EXPECT_FALSE(mic.IsRecording(""));
     EXPECT_EQ(mic.GetPosition(""), 0);
-    EXPECT_EQ(log->CountLevel(LogLevel::Error), 1u);
+    EXPECT_EQ(log->CountLevel(LogLevel::Warning), 1u);
     mic.UseSimulatedDevice("Sim", MicrophoneFeed{});
     EXPECT_FALSE(mic.Start("Other", true, 1, 16000));
     for (const char* spec : {"tone:", "tone:abc", "tone:-5", "tone:440:0", "/no/such/file.wav"}) {
