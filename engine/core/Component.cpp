@@ -59,6 +59,10 @@ void Component::FixedUpdate() {
 
 Coroutine Component::StartCoroutine(Task task) {
     if (!gameObject_ || destroying_) return {};
+    if (!gameObject_->activeInHierarchy()) {
+        Log::Warning("Task not started: the object '" + gameObject_->name() + "' is inactive");
+        return {};
+    }
     return world().tasks().Start(this, std::move(task));
 }
 

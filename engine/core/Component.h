@@ -42,7 +42,9 @@ public:
     template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
     template <class T> T* GetComponentInParent() const;
 
-    // Frame tasks: runs the task at once up to its first wait; it then belongs to this component.
+    // Frame tasks: runs the task at once up to its first wait; it then belongs to this component and ends
+    // when the component is destroyed or its object deactivated. On an inactive object nothing starts
+    // (a warning is logged) and the handle reads as done.
     Coroutine StartCoroutine(Task task);
     // Starts a task-returning method registered by name.
     Coroutine StartCoroutine(std::string_view methodName);

@@ -53,9 +53,13 @@ void GameObject::SetActiveInHierarchy(bool value) {
                 c->OnEnable();
                 if (!c->started_) world_->pendingStarts_.push_back(c);
             }
-        } else if (c->enabledCalled_) {
-            c->enabledCalled_ = false;
-            c->OnDisable();
+        } else {
+            if (c->enabledCalled_) {
+                c->enabledCalled_ = false;
+                c->OnDisable();
+            }
+            // Deactivation ends the tasks the object's components own, disabled components' too.
+            world_->tasks().StopAll(c);
         }
     }
     for (size_t i = 0; i < transform_->children_.size(); ++i) {

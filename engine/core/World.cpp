@@ -28,7 +28,7 @@ std::size_t NextServiceId() {
 World::World(std::unique_ptr<Clock> clock)
     : clock_(std::move(clock)), scenes_(std::make_unique<SceneManager>(*this)) {
     tasks_.SetClock(&frameClock_);
-    // Owners are components: theirs run while their object is active.
+    // Owners are components: their invokes run while their object is active.
     tasks_.SetOwnerCheck([](const void* owner) {
         const GameObject* go = static_cast<const Component*>(owner)->gameObject();
         return go && go->activeInHierarchy();

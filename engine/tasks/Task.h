@@ -6,11 +6,11 @@
 //   WaitForSeconds{s}      scaled time; WaitForSecondsRealtime{s} unscaled
 //   WaitForEndOfFrame{}    resume at the end of this frame
 //   WaitUntil{pred}        / WaitWhile{pred}, checked once a frame
-//   any object with `bool IsDone() const` (content handles, HTTP operations, scene loads), checked once a frame
-//   another Task           runs it nested, here and now, and resumes when it has ended
-//   a Coroutine            (a task started on some component) resumes when that task has ended
-// The task belongs to the component that started it: it is destroyed with its owner, and while the owner's
-// object is inactive it is not resumed. Main thread only.
+//   any object with `bool IsDone() const` (content handles, HTTP operations, scene loads), checked once a
+//   frame another Task           runs it nested, here and now, and resumes when it has ended a Coroutine (a
+//   task started on some component) resumes when that task has ended
+// The task belongs to the component that started it: it ends, destroyed, when its owner is destroyed or
+// its owner's object is deactivated; disabling the component alone does not end it. Main thread only.
 #include <coroutine>
 #include <cstdint>
 #include <functional>

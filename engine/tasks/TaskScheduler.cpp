@@ -113,10 +113,6 @@ bool TaskScheduler::IsInvoking(const void* owner, std::string_view method) const
     });
 }
 
-bool TaskScheduler::OwnerUsable(const detail::TaskRecord& r) const {
-    return !ownerCheck_ || ownerCheck_(r.owner);
-}
-
 void TaskScheduler::Resume(detail::TaskRecord& r) {
     if (r.finished || r.cancelled || !r.leaf) return;
     CurrentGuard guard(this);
@@ -139,7 +135,7 @@ void TaskScheduler::RunPhase(Pred due) {
         auto record = tasks_[i];  // keep alive while it runs
         auto& r = *record;
         if (r.finished || r.cancelled || r.running) continue;
-        if (r.waitSeq > phaseSeq || !due(r) || !OwnerUsable(r)) continue;
+        if (r.waitSeq > phaseSeq || !due(r)) continue;
         Resume(r);
     }
     Collect();

@@ -1,10 +1,10 @@
 #pragma once
 // Runs the world's frame tasks and invokes. Owned by the World; each frame the world calls the phases in
 // order: ResumeFrameWaits, ResumeTimedWaits (with due invokes), ResumeEndOfFrame. An owner is an opaque
-// key: the world stops an owner's tasks and invokes (StopAll, CancelInvoke) before the owner goes, and
-// tells the scheduler through two functions whether an owner's tasks may run now and how to call an
-// invoked method. A stopped record is destroyed, with its coroutine frames, at the next phase (never
-// while it runs).
+// key: the world stops an owner's tasks (StopAll) when the owner goes or its object is deactivated and its
+// invokes (CancelInvoke) when it goes, and tells the scheduler through two functions whether an owner's
+// invoke may run now and how to call an invoked method. A stopped record is destroyed, with its coroutine
+// frames, at the next phase (never while it runs).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,11 +28,11 @@ public:
     TaskScheduler(const TaskScheduler&) = delete;
     TaskScheduler& operator=(const TaskScheduler&) = delete;
 
-    using OwnerCheck = bool (*)(const void* owner);
+    using OwnerCheck = bool (*)(const void* owner);  // may its due invokes run now
     using InvokeCall = void (*)(void* owner, const std::string& method);
 
     void SetClock(const FrameClock* clock) { clock_ = clock; }
-    // Whether an owner's tasks and invokes may run now (unset: always).
+    // Whether an owner's due invokes may run now (unset: always); a due invoke that may not is dropped.
     void SetOwnerCheck(OwnerCheck check) { ownerCheck_ = check; }
     void SetInvokeCall(InvokeCall call) { invokeCall_ = call; }
 
@@ -67,7 +67,6 @@ private:
     };
 
     void Resume(detail::TaskRecord& r);
-    bool OwnerUsable(const detail::TaskRecord& r) const;
     void Collect();
     template <class Pred>
     void RunPhase(Pred due);

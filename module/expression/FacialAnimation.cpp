@@ -71,6 +71,19 @@ void FacialAnimation::Awake() {
     ChangeEmotion(EmotionState::idle);
 }
 
+void FacialAnimation::OnEnable() {
+    // A deactivation (a scene switch, a mode) ended the flip-book with "playing" still set: pick the face up
+    // again, or it would stay frozen. A one-shot that was cut short is over; the face returns to idle.
+    if (!faceReady_ || currentAnimation.Running()) return;
+    isPlaying = false;
+    currentAnimation = {};
+    if (!loopingEmotions.count(ES)) {
+        ES = EmotionState::idle;
+    } else if (ES != EmotionState::idle) {
+        currentAnimation = StartCoroutine(PlayLoopingAnimation(ES));
+    }  // idle: Update starts the next cycle when it is due
+}
+
 void FacialAnimation::Update() {
     if (!isPlaying && ES == EmotionState::idle && world().time().time >= nextAnimationTime) {
         currentAnimation = StartCoroutine(PlayLoopingAnimation(EmotionState::idle));

@@ -55,6 +55,7 @@ public:
                                            EmotionState::calling, EmotionState::finding};
 
     void Awake() override;
+    void OnEnable() override;
     void Update() override;
 
     void ChangeEmotion(EmotionState newState);

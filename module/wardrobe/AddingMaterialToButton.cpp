@@ -59,11 +59,22 @@ void AddingMaterialToButton::Awake() {
     if (!currBtn) currBtn = GetComponent<engine::Button>();
 }
 
-void AddingMaterialToButton::Start() { StartCoroutine(StartUp()); }
+void AddingMaterialToButton::Start() {
+    startCalled_ = true;
+    startUp_ = StartCoroutine(StartUp());
+}
+
+void AddingMaterialToButton::OnEnable() {
+    // The fitting room closed before the materials were in: its deactivation ended the loading (with the
+    // loading flag still set), so they would never load. Begin again.
+    if (!startCalled_ || isMaterialLoaded || startUp_.Running() || loading_.Running()) return;
+    isLoading = false;
+    startUp_ = StartCoroutine(StartUp());
+}
 
 engine::Task AddingMaterialToButton::StartUp() {
     co_await engine::WaitForSeconds{1};
-    StartCoroutine(LoadMaterials());
+    loading_ = StartCoroutine(LoadMaterials());
     if (!ccc) {
         if (engine::GameObject* wardrobe = world().Find("FittingRoomController")) {
             ccc = wardrobe->GetComponent<CharacterCustomizationController>();

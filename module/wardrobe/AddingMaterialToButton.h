@@ -48,6 +48,7 @@ public:
 
     void Awake() override;
     void Start() override;
+    void OnEnable() override;
     void OnDestroy() override;
 
     engine::Task StartUp();
@@ -61,5 +62,7 @@ public:
                           engine::Material* CenterpointMat);
 
 private:
+    engine::Coroutine startUp_, loading_;
+    bool startCalled_ = false;
     void OnTap();
 };

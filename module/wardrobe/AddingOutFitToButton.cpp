@@ -73,7 +73,18 @@ void AddingOutFitToButton::Describe(engine::TypeBuilder<AddingOutFitToButton>& t
         .Field("equ_part_id", &Self::equ_part_id);
 }
 
-void AddingOutFitToButton::Start() { StartCoroutine(Initialise()); }
+void AddingOutFitToButton::Start() {
+    startCalled_ = true;
+    initialising_ = StartCoroutine(Initialise());
+}
+
+void AddingOutFitToButton::OnEnable() {
+    // The fitting room closed before the button was bound: its deactivation ended the task (and left the
+    // loading flag set), so the button would never answer. Begin again.
+    if (!startCalled_ || initialised_ || initialising_.Running()) return;
+    isLoading = false;
+    initialising_ = StartCoroutine(Initialise());
+}
 
 engine::Task AddingOutFitToButton::Initialise() {
     co_await engine::WaitForSeconds{1};
@@ -84,6 +95,7 @@ engine::Task AddingOutFitToButton::Initialise() {
     CoC = wardrobe ? wardrobe->GetComponent<CharacterOutfitController>() : nullptr;
     if (!CoC) {
         engine::Log::Error("CharacterOutfitController not found on FittingRoomController!");
+        initialised_ = true;
         co_return;
     }
     if (!ccc) {
@@ -96,6 +108,7 @@ engine::Task AddingOutFitToButton::Initialise() {
         }
     }
     co_await LoadReferences();
+    initialised_ = true;
     if (engine::Button* button = currBtn.get()) {
         button->onClick.AddListener([this] { OnTap(); });
     } else {

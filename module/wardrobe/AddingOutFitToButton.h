@@ -55,6 +55,7 @@ public:
     int equ_part_id = 0;
 
     void Start() override;
+    void OnEnable() override;
     void OnDestroy() override;
 
     engine::Task Initialise();
@@ -68,5 +69,8 @@ public:
     void ReleaseAsset(const engine::AssetReference& assetRef);
 
 private:
+    engine::Coroutine initialising_;
+    bool startCalled_ = false;
+    bool initialised_ = false;  // bound, or given up with an error
     void OnTap();
 };

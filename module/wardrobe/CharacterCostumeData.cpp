@@ -110,7 +110,6 @@ void CharacterCostumeData::LoadCustomizationData() {
         return;
     }
     const CostumeTableRow row = CostumeFor(equipped->data->front().equipment_id, HeadNow);
-    ++restores_;
 
     if (CoC) {
         CoC->ResetAllItem();
@@ -134,11 +133,7 @@ void CharacterCostumeData::LoadCustomizationData() {
 
 engine::Task CharacterCostumeData::ReloadCustomizationData() {
     ++number;
-    const int restoresBefore = restores_;
     co_await engine::WaitForSeconds{0.1f};
-    // A restore that ran meanwhile (a return to the main scene while this poll waited with its scene
-    // switched off) already dressed the companion: a second one would attach the outfit twice.
-    if (restores_ != restoresBefore) co_return;
     LoadCustomizationData();
 }
 

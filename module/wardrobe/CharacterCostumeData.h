@@ -99,5 +99,4 @@ public:
 
 private:
     void RequestEquippedItem();
-    int restores_ = 0;  // restores that dressed the companion
 };

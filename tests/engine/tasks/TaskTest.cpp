@@ -1,13 +1,13 @@
-#include "engine/tasks/Task.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
+#include "engine/tasks/Task.h"
 
 namespace engine {
 namespace {
@@ -110,23 +110,64 @@ TEST_F(TaskTest, OwnerDestroyedDuringAWaitEndsTheTaskAndReleasesItsFrame) {
     EXPECT_FALSE(c.Running());
 }
 
-TEST_F(TaskTest, InactiveOwnerPausesTasksUntilActiveAgain) {
-    int ticks = 0;
-    auto body = [](int* n) -> Task {
-        for (;;) {
-            ++*n;
-            co_await NextFrame{};
-        }
+Task CountFrames(int* n, bool* released) {
+    Guard g(released);
+    for (;;) {
+        ++*n;
+        co_await NextFrame{};
+    }
+}
+
+TEST_F(TaskTest, DeactivatingTheOwnersObjectOrAParentEndsItsTasksForGood) {
+    GameObject* parent = world.CreateGameObject("Parent");
+    go->transform()->SetParent(parent->transform());
+    struct Case {
+        const char* name;
+        GameObject* deactivated;
     };
-    runner->StartCoroutine(body(&ticks));
+    for (const Case& c : {Case{"the owner's object", go}, Case{"its parent", parent}}) {
+        SCOPED_TRACE(c.name);
+        int ticks = 0;
+        bool released = false;
+        const Coroutine task = runner->StartCoroutine(CountFrames(&ticks, &released));
+        world.StepFrames(3);
+        EXPECT_EQ(ticks, 4);
+        c.deactivated->SetActive(false);
+        EXPECT_FALSE(task.Running());
+        world.Step(1.0 / 60);
+        EXPECT_TRUE(released);  // its frame is gone, with what it held
+        c.deactivated->SetActive(true);
+        world.StepFrames(3);
+        EXPECT_EQ(ticks, 4);  // reactivation does not bring it back
+    }
+}
+
+TEST_F(TaskTest, DisablingTheComponentAloneLetsItsTasksRunOn) {
+    int ticks = 0;
+    bool released = false;
+    const Coroutine task = runner->StartCoroutine(CountFrames(&ticks, &released));
+    runner->setEnabled(false);
     world.StepFrames(3);
     EXPECT_EQ(ticks, 4);
+    EXPECT_TRUE(task.Running());
+    // A disabled component on an object being deactivated loses its tasks all the same.
     go->SetActive(false);
-    world.StepFrames(3);
-    EXPECT_EQ(ticks, 4);
+    EXPECT_FALSE(task.Running());
+}
+
+TEST_F(TaskTest, StartingATaskOnAnInactiveObjectStartsNothingAndWarns) {
+    ScopedLogCapture log;
+    go->SetActive(false);
+    int ticks = 0;
+    bool released = false;
+    const Coroutine task = runner->StartCoroutine(CountFrames(&ticks, &released));
+    EXPECT_EQ(ticks, 0);  // not even up to its first wait
+    EXPECT_FALSE(task.Running());
+    EXPECT_TRUE(log->Contains("Task not started: the object 'Owner' is inactive"));
     go->SetActive(true);
     world.StepFrames(2);
-    EXPECT_EQ(ticks, 6);
+    EXPECT_EQ(ticks, 0);
+    EXPECT_EQ(world.tasks().TaskCount(), 0u);
 }
 
 TEST_F(TaskTest, WaitUntilAndPolledOperationsAreCheckedOncePerFrame) {

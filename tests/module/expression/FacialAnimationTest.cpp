@@ -247,3 +247,35 @@ TEST(FacialAnimation, AStateWithoutTexturesKeepsThePreviousFace) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scene switch or a mode deactivates the face's object and so ends its flip-book task.
+TEST(FacialAnimation, AfterADeactivationTheFaceChangesAgain) {
+    struct Case {
+        const char* name;
+        State cutShort;
+        std::string nextFace;  // what shows again after reactivation
+    };
+    for (const Case& c : {Case{"a poke cut short", State::poke, "idle_0"},
+                          Case{"talking cut short", State::talking, "talking_0"},
+                          Case{"an idle cycle cut short", State::idle, "idle_0"}}) {
+        SCOPED_TRACE(c.name);
+        FaceRig rig([](FacialAnimation& f) {
+            f.delayBetweenCycles = 1;
+            f.randomDelayVariance = 0;
+        });
+        rig.world.Step(kFrame);
+        rig.face->ChangeEmotion(c.cutShort);
+        rig.world.Step(kFrame);
+        rig.face->gameObject()->SetActive(false);
+        rig.world.StepFrames(10, kFrame);
+        rig.face->gameObject()->SetActive(true);
+        rig.assets.material->SetTexture("_EmissionMap", nullptr);
+        EXPECT_LT(rig.SecondsUntilFace(c.nextFace, 20), 20) << "the face stayed frozen";
+        rig.face->ChangeEmotion(State::angry);  // and emotions are taken again
+        EXPECT_LT(rig.SecondsUntilFace("angry_0", 2), 2);
+    }
+}
+
+}  // namespace

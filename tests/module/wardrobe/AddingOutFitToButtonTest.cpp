@@ -201,6 +201,20 @@ TEST_F(AddingOutFitToButtonTest, TapDressesTheCompanionEquipsLocallyPostsAndLigh
     EXPECT_EQ(log->CountLevel(engine::LogLevel::Error), 0u);
 }
 
+TEST_F(AddingOutFitToButtonTest, LeavingTheFittingRoomBeforeTheButtonIsBoundBindsItOnTheNextVisit) {
+    world.StepSeconds(0.5);
+    engine::GameObject* item = itemButton->gameObject();
+    item->SetActive(false);  // the scene switch ends the button's set-up half-way
+    world.StepSeconds(2);
+    EXPECT_EQ(button->onClick.listenerCount(), 0);
+    item->SetActive(true);
+    ASSERT_TRUE(Ready());
+    EXPECT_EQ(itemButton->HeadObject, "WizardHat");
+    EXPECT_EQ(button->onClick.listenerCount(), 1);  // bound once, not once per visit
+    button->Press();
+    EXPECT_TRUE(StepUntil([&] { return Worn("Head") == "WizardHat(Clone)"; }));
+}
+
 TEST_F(AddingOutFitToButtonTest, EveryMissingReferenceIsSkippedWithItsWarning) {
     ASSERT_TRUE(Ready());
     for (const char* label : {"LeftArmOutfit", "LeftHandOutfit", "RightArmOutfit", "LeftLegOutfit", "RightLegOutfit",
