@@ -23,6 +23,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/log/Log.h"
+#include "engine/net/NetworkActivity.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/SceneRenderer.h"
@@ -87,6 +88,11 @@ int main(int argc, char** argv) {
     app.add_option("--settings", settingsFile, "Settings file (JSON)")->check(CLI::ExistingFile);
     app.add_option("--platform", platformName, "What the module runs as")
         ->check(CLI::IsMember({"android", "editor", "linux"}));
+    double networkWaitCap = 10;
+    app.add_option("--network-wait-cap", networkWaitCap,
+                   "With --fast: how many seconds of real time a scripted wait may hold on for network "
+                   "operations still under way")
+        ->check(CLI::NonNegativeNumber);
     bool mouse = false;
     app.add_flag("--mouse", mouse, "The device has a mouse (phones have none unless this is given)");
     app.add_option("--script", scriptFile, "JSON lines played before standard input")->check(CLI::ExistingFile);
@@ -152,6 +158,11 @@ int main(int argc, char** argv) {
             }
         });
     transport.SetMousePresent(world.Service<engine::Input>().MousePresent());
+    // As fast as possible, scripted time would outrun the loopback peers: its waits hold for the network.
+    if (fast) {
+        transport.HoldWaitsWhile([&world] { return world.Service<engine::NetworkActivity>().OperationsInFlight(); },
+                                 networkWaitCap);
+    }
     if (!scriptFile.empty() && !QueueScriptFile(scriptFile, transport)) return 1;
     // At the end of standard input the run ends, unless a person is typing at a terminal.
     const bool endWithInput = !::isatty(STDIN_FILENO);

@@ -150,6 +150,30 @@ TEST_F(PlayerTransportTest, WaitDelaysTheFollowingLinesByFrameTime) {
     EXPECT_TRUE(transport.Finished(clock));
 }
 
+TEST_F(PlayerTransportTest, AWaitWhoseTimeIsUpHoldsWhileTheNetworkIsBusyUpToTheCap) {
+    std::size_t inFlight = 1;
+    transport.HoldWaitsWhile([&] { return inFlight; }, 30);
+    transport.Push(R"({"wait":0.2})");
+    transport.Push(R"({"object":"A","method":"M","text":"after"})");
+    transport.Close();
+    for (int i = 0; i < 10; ++i) Frame();  // a second of frame time, far past the wait
+    EXPECT_TRUE(sent.empty());
+    EXPECT_FALSE(transport.Finished(clock));
+    inFlight = 0;
+    Frame();
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(transport.Finished(clock));
+    EXPECT_TRUE(log->Lines().empty());
+
+    // Never idle: the cap (real time) ends the wait, saying so.
+    inFlight = 2;
+    transport.HoldWaitsWhile([&] { return inFlight; }, 0);
+    transport.Push(R"({"wait":0})");
+    Frame();
+    EXPECT_TRUE(transport.Finished(clock));
+    EXPECT_TRUE(log->Contains("A scripted wait ended after 0 s of real time with 2 network operation(s) still under way"));
+}
+
 TEST_F(PlayerTransportTest, FinishedOnlyOnceTheInputIsClosedAndEverythingApplied) {
     transport.Push(R"({"wait":0})");
     EXPECT_FALSE(transport.Finished(clock));

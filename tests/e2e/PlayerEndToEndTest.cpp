@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "engine/data/Json.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/MisbehavingPeer.h"
 
 namespace {
 
@@ -184,6 +186,79 @@ TEST_F(PlayerEndToEnd, TheDefaultContentStartsAndSendsTheMainSceneEvent) {
     EXPECT_NE(run.out.find(
                   R"({"event":"{\"message_type\":\"navigation\",\"data\":{\"event_name\":\"scene_loaded\",\"source\":\"main\"}}"})"),
               std::string::npos);
+}
+
+TEST_F(PlayerEndToEnd, LinesTheShippedModuleCannotTakeEachGetOneClearLine) {
+    const fs::path settings = folder / "default-content.json";
+    std::ofstream(settings) << R"({"dataFolder": ")" << (folder / "data").string() << R"(", "cacheFolder": ")"
+                            << (folder / "cache").string() << "\"}";
+    // Sent before the module is ready, as a host does: "GameManager" comes up with the loading scene.
+    const PlayerRun run =
+        Run({"--fast", "--settings", settings.string()},
+            "{\"object\":\"GameManager\",\"method\":\"GetDataFromReact\",\"text\":\"{}\"}\n"
+            "{\"object\":\"GameManager\",\"method\":\"NoSuchMethod\",\"text\":\"secret-text\"}\n"
+            "{\"object\":\"NoSuchObject\",\"method\":\"Hello\",\"text\":\"\"}\n"
+            "{\"object\":\"GameManager\",\"method\":\"GetUserDataFromReact\","
+            "\"text\":\"{\\\"message_type\\\":\\\"user_data\\\",\\\"user\\\":\\\"road-token\\\"}\"}\n"
+            "{\"wait\":5}\n");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.ErrCount("Host message for 'GameManager.GetDataFromReact' waits: no object of that name yet."),
+              1u)
+        << run.err;
+    EXPECT_EQ(run.ErrCount("Data is missing."), 1u);  // delivered once "GameManager" exists
+    EXPECT_EQ(run.ErrCount("Host message for 'GameManager.NoSuchMethod' dropped: 'GameManager' has no method "
+                           "of that name."),
+              1u);
+    EXPECT_EQ(run.ErrCount("Host message for 'NoSuchObject.Hello' waits: no object of that name yet."), 1u);
+    EXPECT_EQ(run.ErrCount("Host message for 'NoSuchObject.Hello' dropped: no object of that name appeared."), 1u);
+    EXPECT_EQ(run.ErrCount("User data ignored: \"user\" is not an object"), 1u);
+    EXPECT_EQ(run.ErrCount("secret-text"), 0u);
+    EXPECT_EQ(run.ErrCount("road-token"), 0u);
+}
+
+TEST_F(PlayerEndToEnd, FastWaitsHoldForTheNetworkUpToTheirCap) {
+    // A costume service that takes 0.4 s of real time over each answer: 24 frames of a real-time run, and
+    // a fraction of one millisecond of a fast run's 0.5 s wait.
+    testing_support::LoopbackHttpServer slow([](httplib::Server& server) {
+        server.Get("/api/bexo-ingame/equipped-item", [](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            res.set_content(R"({"success":false,"message":"slow"})", "application/json");
+        });
+    });
+    testing_support::MisbehavingPeer silent(testing_support::MisbehavingPeer::Mode::Silent);
+    const std::string script =
+        "{\"object\":\"GameManager\",\"method\":\"GetUserDataFromReact\","
+        "\"text\":\"{\\\"message_type\\\":\\\"user_data\\\",\\\"user\\\":{\\\"user_token\\\":\\\"t\\\"}}\"}\n"
+        "{\"wait\":0.5}\n";
+    struct Case {
+        std::string name, serviceUrl;
+        std::vector<std::string> flags;
+        bool answered;
+    };
+    const std::vector<Case> cases = {
+        {"slow service", slow.BaseUrl(), {}, true},
+        {"silent service, capped", silent.BaseUrl(),
+         {"--network-wait-cap", "0.5"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path settings = folder / "service.json";
+        std::ofstream(settings) << R"({"dataFolder": ")" << (folder / "data").string() << R"(", "cacheFolder": ")"
+                                << (folder / "cache").string() << R"(", "costumeServiceBaseUrl": ")" << c.serviceUrl
+                                << "\"}";
+        std::vector<std::string> args{"--fast", "--settings", settings.string()};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        const auto start = std::chrono::steady_clock::now();
+        const PlayerRun run = Run(args, script);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        if (c.answered) {
+            EXPECT_GE(run.ErrCount("Server reported failure: slow"), 1u) << run.err;
+            EXPECT_EQ(run.ErrCount("A scripted wait ended after"), 0u) << run.err;
+        } else {
+            EXPECT_EQ(run.ErrCount("A scripted wait ended after 0.5 s of real time with "), 1u) << run.err;
+        }
+    }
 }
 
 // The shipped room through the player: the AR scene's shadow distance shown, the non-AR scene following the
