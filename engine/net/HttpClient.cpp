@@ -230,8 +230,9 @@ struct HttpTransfer {
                 status = 0;
                 const std::size_t space = line.find(' ');
                 if (space != std::string_view::npos) {
+                    // A status has three digits; a peer's longer run of digits must not overflow.
                     for (std::size_t i = space + 1;
-                         i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])); ++i)
+                         i < line.size() && i <= space + 3 && std::isdigit(static_cast<unsigned char>(line[i])); ++i)
                         status = status * 10 + (line[i] - '0');
                 }
                 response.headers.clear();
