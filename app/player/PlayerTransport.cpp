@@ -1,5 +1,6 @@
 #include "app/player/PlayerTransport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -159,7 +160,15 @@ void PlayerTransport::Apply(double frameTime) {
 }
 
 std::string PlayerTransport::ApplyLine(std::string_view text, double frameTime) {
-    if (text.find_first_not_of(" \t\r") == std::string_view::npos) return {};
+    const std::size_t start = text.find_first_not_of(" \t\r");
+    if (start == std::string_view::npos) return {};
+    // A script's own words: they go to the log, so that it reads as the story the script tells.
+    if (text[start] == '#') {
+        std::string_view words = text.substr(start + 1);
+        words.remove_prefix(std::min(words.find_first_not_of(" \t"), words.size()));
+        engine::Log::Info("[script] " + std::string(words));
+        return {};
+    }
     engine::data::JsonLimits limits;
     limits.maxBytes = kMaxLineBytes;
     limits.maxDepth = 8;

@@ -10,6 +10,7 @@
 //     {"mouse":"scroll","y":1}                                           the wheel turned (x too, if given)
 //     {"type":"Great"}                                                   text typed into the focused field
 //     {"wait":0.5}                                                       the following lines wait 0.5 s
+//     # words                                                            a comment, logged as "[script] words"
 //     {"screenshot":"lobby.png"}                                         a picture of the screen, as PNG
 // A screenshot names a file only (letters, digits, '.', '_', '-', ending in ".png"): where it goes is the
 // player's choice, never the input's.

@@ -135,6 +135,14 @@ TEST_F(PlayerTransportTest, MouseLinesUseTheMouseAloneAndNeedOne) {
     EXPECT_TRUE(log->ContainsSubstring("no mouse"));
 }
 
+TEST_F(PlayerTransportTest, CommentLinesAreLoggedAndChangeNothing) {
+    transport.Push("# The lobby, then the shop.");
+    transport.Push("   #no space");
+    Frame();
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(log->Texts(), (std::vector<std::string>{"[script] The lobby, then the shop.", "[script] no space"}));
+}
+
 TEST_F(PlayerTransportTest, WaitDelaysTheFollowingLinesByFrameTime) {
     transport.Push(R"({"object":"A","method":"M","text":"1"})");
     transport.Push(R"({"wait":0.5})");
