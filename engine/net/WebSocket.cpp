@@ -1,5 +1,8 @@
 #include "engine/net/WebSocket.h"
 
+// Boost 1.74's awaitable.hpp uses std::exchange without including it.
+#include <utility>
+
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -21,7 +24,6 @@
 #include <deque>
 #include <mutex>
 #include <thread>
-#include <utility>
 #include <variant>
 
 #include "engine/core/World.h"

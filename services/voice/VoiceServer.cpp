@@ -1,5 +1,8 @@
 #include "services/voice/VoiceServer.h"
 
+// Boost 1.74's awaitable.hpp uses std::exchange without including it.
+#include <utility>
+
 #include <openssl/crypto.h>
 
 #include <boost/asio/co_spawn.hpp>
@@ -21,7 +24,6 @@
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "services/voice/Speech.h"
