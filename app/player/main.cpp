@@ -103,6 +103,10 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingDirectory);
     std::string arRoom;
     app.add_option("--ar-room", arRoom, "A recorded room (JSON) that the AR scenes replay")->check(CLI::ExistingFile);
+    std::string microphone = "default";
+    app.add_option("--microphone", microphone,
+                   "What the microphone hears: FILE.wav, tone:HZ, silence, or default (the machine's capture device)")
+        ->capture_default_str();
     std::string urlOpener = "xdg-open";
     app.add_option("--url-opener", urlOpener,
                    "Program that opens the module's links (mail, web pages); \"none\" opens nothing")
@@ -120,6 +124,7 @@ int main(int argc, char** argv) {
     if (mouse) options.mouse = true;
     // No screen here: UI text changes (the loading bar's status line among them) go to the log instead.
     options.logUiText = true;
+    options.microphone = microphone;
     options.arRoom = arRoom;
     const double fixedDelta = options.fixedDelta;
 

@@ -631,4 +631,13 @@ std::size_t HttpClient::ActiveCount() const {
     return impl_->active.size();
 }
 
+HttpRequest HttpFormPost(std::string url, std::string_view text) {
+    HttpRequest request;
+    request.method = "POST";
+    request.url = std::move(url);
+    request.headers.push_back({"Content-Type", "application/x-www-form-urlencoded"});
+    request.body = UrlEncode(text, true);
+    return request;
+}
+
 }  // namespace engine

@@ -44,6 +44,22 @@ void OnJpegError(j_common_ptr info) {
 
 void IgnoreJpegMessage(j_common_ptr) {}
 
+// stb_image grows its buffer to each chunk's declared length before reading it, so a few bytes claiming a
+// 2 GB chunk cost a 2 GB allocation; a chunk must fit in the bytes there are.
+bool PngChunksFit(std::string_view bytes) {
+    std::size_t at = sizeof kPngMagic;
+    while (at + 12 <= bytes.size()) {
+        const auto byte = [&](std::size_t i) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]));
+        };
+        const std::uint64_t length = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+        if (length > bytes.size() - at - 12) return false;
+        if (bytes.substr(at + 4, 4) == "IEND") return true;
+        at += 12 + static_cast<std::size_t>(length);
+    }
+    return true;  // cut short: stb reports that itself
+}
+
 enum class JpegOutcome { Decoded, HeaderUnreadable, TooLarge, Failed };
 
 // Only plain C objects live in this frame, so the jump out of libjpeg skips no destructor; the texture
@@ -184,6 +200,10 @@ std::unique_ptr<Texture2D> Texture2D::Decode(std::string_view bytes, std::string
         return nullptr;
     }
     if (StartsWith(bytes, kJpegMagic, sizeof kJpegMagic)) return DecodeJpeg(bytes, error, maxDimension);
+    if (!PngChunksFit(bytes)) {
+        error = "Image could not be decoded: a chunk is longer than the data";
+        return nullptr;
+    }
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;

@@ -116,6 +116,10 @@ TEST(Texture2D, DecodeRefusesWhatIsNotASmallEnoughPngOrJpeg) {
         {"tall", PngHeader(10, 4097), "10x4097 exceeds"},
         {"signature only", png.substr(0, 8), "header could not be read"},
         {"truncated", png.substr(0, png.size() / 2), "could not be decoded"},
+        // Found by fuzzing: an IDAT chunk that claims far more bytes than follow made stb allocate them all.
+        {"chunk longer than the data",
+         png.substr(0, 33) + std::string("\x7f\xff\xff\xf0IDAT", 8) + "data+crc",
+         "a chunk is longer than the data"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -134,8 +138,10 @@ TEST(Texture2D, DecodeRefusesWhatIsNotASmallEnoughPngOrJpeg) {
 TEST(Texture2D, MalformedJpegsThatBrokeTheOldDecoderAreRefused) {
     const std::string folder = COMPANION_SOURCE_DIR "/fuzz/corpus/fuzz_texture_decode/";
     const std::pair<const char*, const char*> cases[] = {
-        {"crash-a0ad0b1ace3fccc4d41d6bf101cafc29c8529da4", "Image header could not be read: Bogus Huffman table"},
-        {"crash-29e759947ffdf94578b5f29c609a6e07f6791740", "Image header could not be read: Bogus Huffman table"},
+        {"crash-a0ad0b1ace3fccc4d41d6bf101cafc29c8529da4",
+         "Image header could not be read: Bogus Huffman table"},
+        {"crash-29e759947ffdf94578b5f29c609a6e07f6791740",
+         "Image header could not be read: Bogus Huffman table"},
         {"crash-6ae928adeb0b2580c4cf9be6cf0de1f06b9b9ec5", "Image could not be decoded: Quantization table"},
     };
     for (const auto& [name, expected] : cases) {
