@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -50,8 +52,10 @@ std::string RoundTrip(int port, std::string_view bytes) {
         if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) break;
         const int error = errno;
         ::close(fd);
-        if (error != EADDRNOTAVAIL || attempt == 600)
-            std::abort();  // refused: the service stopped taking connections
+        if (error != EADDRNOTAVAIL || attempt == 600) {
+            std::fprintf(stderr, "connect to the service failed: %s\n", std::strerror(error));
+            std::abort();  // the service stopped taking connections
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     const linger reset{1, 0};  // this side leaves nothing in TIME_WAIT
