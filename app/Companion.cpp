@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/anim/AnimatorController.h"
+#include "engine/audio/AudioFile.h"
+#include "engine/audio/Microphone.h"
 #include "engine/ar/ArDevice.h"
 #include "engine/ar/RecordedRoom.h"
 #include "engine/content/ContentCatalogue.h"
@@ -95,6 +97,16 @@ Companion::Companion(CompanionOptions options) : options_(std::move(options)), i
     content.RegisterLoader("mesh", engine::LoadMeshAsset);
     content.RegisterLoader("animator", engine::LoadAnimatorControllerAsset);
     RegisterBuiltInScenes(*impl_->world, s.ReadOnlyAssetFolder(), impl_->builtInScenes);
+    content.RegisterLoader("audio", engine::LoadAudioClipAsset);
+    if (options_.microphone == "default") {
+        impl_->world->Service<engine::Microphone>().UseSystemDevices();
+    } else if (!options_.microphone.empty()) {
+        std::string error;
+        if (auto feed = engine::MicrophoneFeed::Parse(options_.microphone, error))
+            impl_->world->Service<engine::Microphone>().UseSimulatedDevice("Simulated microphone", std::move(*feed));
+        else
+            engine::Log::Error(error);
+    }
     if (!options_.arRoom.empty()) {
         std::string error;
         auto room = engine::RecordedRoom::Load(options_.arRoom, error);

@@ -33,6 +33,9 @@ struct CompanionOptions {
     bool logUiText = false;
     // A recorded room (JSON) that the AR device replays; empty: the device has no AR support.
     std::string arRoom;
+    // The microphone: empty for none, "default" for the machine's capture devices, or a simulated device
+    // fed by "silence", "tone:HZ[:SECONDS]" or a WAV/OGG file.
+    std::string microphone;
 };
 
 class Companion {

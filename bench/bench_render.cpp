@@ -8,8 +8,10 @@
 #include <filesystem>
 
 #include "app/Companion.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
+#include "engine/render/Camera.h"
 #include "engine/render/SceneRenderer.h"
 #include "module/voice/ChatModeController.h"
 #include "module/voice/DeafultModeController.h"
@@ -62,6 +64,22 @@ void BM_LobbyFrame(benchmark::State& state) {
     fs::remove_all(root);
 }
 BENCHMARK(BM_LobbyFrame)->ArgsProduct({{0, 1, 2}, {1080}})->Args({1, 270})->Unit(benchmark::kMillisecond);
+
+// The floor of any drawn frame on this machine: one camera clearing the picture, nothing drawn.
+void BM_EmptyFrame(benchmark::State& state) {
+    engine::World world;
+    world.CreateGameObject("Camera")->AddComponent<engine::Camera>();
+    auto& renderer = world.Service<engine::SceneRenderer>();
+    engine::RenderRequest request;
+    request.width = static_cast<int>(state.range(0));
+    request.height = request.width * 16 / 9;
+    if (!renderer.Draw(request)) {
+        state.SkipWithError("no EGL display: rendering is off");
+        return;
+    }
+    for (auto _ : state) renderer.Draw(request);
+}
+BENCHMARK(BM_EmptyFrame)->Arg(1080)->Arg(270)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

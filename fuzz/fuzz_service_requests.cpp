@@ -92,13 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     static Service service;
     const std::string reply =
         RoundTrip(service.port, std::string_view(reinterpret_cast<const char*>(bytes), size));
-    // Every answer on the connection starts with a status line of a documented status.
-    for (std::size_t at = reply.find("HTTP/1.1 "); at != std::string::npos;
-         at = reply.find("HTTP/1.1 ", at + 1)) {
-        if (at + 12 > reply.size()) std::abort();
-        if (!Documented(std::atoi(reply.c_str() + at + 9))) std::abort();
+    // Every answer on the connection starts with a status line (in the request's version, 1.0 or 1.1) of a
+    // documented status.
+    if (!reply.empty() && reply.rfind("HTTP/1.", 0) != 0) std::abort();
+    if (reply.size() >= 12 && !Documented(std::atoi(reply.c_str() + 9))) std::abort();
+    for (std::size_t at = reply.find("\r\n\r\nHTTP/1."); at != std::string::npos;
+         at = reply.find("\r\n\r\nHTTP/1.", at + 1)) {
+        if (at + 4 + 12 > reply.size()) std::abort();
+        if (!Documented(std::atoi(reply.c_str() + at + 4 + 9))) std::abort();
     }
-    if (!reply.empty() && reply.rfind("HTTP/1.1 ", 0) != 0) std::abort();
     for (const auto& balance : service.store.Balances(service.user)) {
         if (balance.currencyValue < 0) std::abort();
     }

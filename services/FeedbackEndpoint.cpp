@@ -36,26 +36,6 @@ std::optional<FeedbackReply> FeedbackEndpoint::Admit(std::optional<std::string_v
     return std::nullopt;
 }
 
-ServiceRoute FeedbackEndpoint::Route() const {
-    const auto asReply = [](FeedbackReply reply) {
-        ServiceReply out;
-        out.status = reply.status;
-        out.body = std::move(reply.body);
-        return out;
-    };
-    ServiceRoute route;
-    route.method = "POST";
-    route.path = kPath;
-    route.admit = [this, asReply](const ServiceRequest& head) -> std::optional<ServiceReply> {
-        if (auto refused = Admit(head.Header("SecretKey"))) return asReply(std::move(*refused));
-        return std::nullopt;
-    };
-    route.handle = [this, asReply](const ServiceRequest& req) {
-        return asReply(Handle(req.Header("SecretKey"), req.body));
-    };
-    return route;
-}
-
 FeedbackReply FeedbackEndpoint::Handle(std::optional<std::string_view> secretKey,
                                        std::string_view body) const {
     if (auto refused = Admit(secretKey)) return std::move(*refused);

@@ -1,6 +1,8 @@
 #include "app/player/PlayerTransport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -112,11 +114,37 @@ void PlayerTransport::Close() {
 
 bool PlayerTransport::Finished(double frameTime) const {
     std::lock_guard lock(mutex_);
-    return closed_ && lines_.empty() && frameTime >= resumeAt_;
+    return closed_ && lines_.empty() && !waiting_ && frameTime >= resumeAt_;
+}
+
+void PlayerTransport::HoldWaitsWhile(std::function<std::size_t()> inFlight, double capSeconds) {
+    inFlight_ = std::move(inFlight);
+    holdCapSeconds_ = capSeconds;
+}
+
+bool PlayerTransport::HeldByNetwork() {
+    const std::size_t inFlight = inFlight_ ? inFlight_() : 0;
+    if (inFlight == 0) {
+        holdingSince_.reset();
+        return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!holdingSince_) holdingSince_ = now;
+    if (now - *holdingSince_ < std::chrono::duration<double>(holdCapSeconds_)) return true;
+    char cap[32];
+    std::snprintf(cap, sizeof cap, "%g", holdCapSeconds_);
+    engine::Log::Warning(std::string("A scripted wait ended after ") + cap + " s of real time with " +
+                         std::to_string(inFlight) + " network operation(s) still under way");
+    holdingSince_.reset();
+    return false;
 }
 
 void PlayerTransport::Apply(double frameTime) {
-    while (frameTime >= resumeAt_) {
+    for (;;) {
+        if (waiting_) {
+            if (frameTime < resumeAt_ || HeldByNetwork()) return;
+            waiting_ = false;
+        }
         Line line;
         {
             std::lock_guard lock(mutex_);
@@ -132,7 +160,15 @@ void PlayerTransport::Apply(double frameTime) {
 }
 
 std::string PlayerTransport::ApplyLine(std::string_view text, double frameTime) {
-    if (text.find_first_not_of(" \t\r") == std::string_view::npos) return {};
+    const std::size_t start = text.find_first_not_of(" \t\r");
+    if (start == std::string_view::npos) return {};
+    // A script's own words: they go to the log, so that it reads as the story the script tells.
+    if (text[start] == '#') {
+        std::string_view words = text.substr(start + 1);
+        words.remove_prefix(std::min(words.find_first_not_of(" \t"), words.size()));
+        engine::Log::Info("[script] " + std::string(words));
+        return {};
+    }
     engine::data::JsonLimits limits;
     limits.maxBytes = kMaxLineBytes;
     limits.maxDepth = 8;
@@ -216,6 +252,7 @@ std::string PlayerTransport::ApplyLine(std::string_view text, double frameTime) 
     const std::optional<double> seconds = Number(line, "wait");
     if (!seconds || *seconds < 0) return "\"wait\" must be a number of seconds, 0 or more";
     resumeAt_ = frameTime + *seconds;
+    waiting_ = true;
     return {};
 }
 

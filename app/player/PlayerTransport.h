@@ -10,6 +10,7 @@
 //     {"mouse":"scroll","y":1}                                           the wheel turned (x too, if given)
 //     {"type":"Great"}                                                   text typed into the focused field
 //     {"wait":0.5}                                                       the following lines wait 0.5 s
+//     # words                                                            a comment, logged as "[script] words"
 //     {"screenshot":"lobby.png"}                                         a picture of the screen, as PNG
 // A screenshot names a file only (letters, digits, '.', '_', '-', ending in ".png"): where it goes is the
 // player's choice, never the input's.
@@ -21,10 +22,12 @@
 // devices; mouse lines are refused when the device has no mouse (phones, unless the host attaches one). A
 // line that is not valid is logged as one error (without quoting it: it may carry a token) and changes
 // nothing; blank lines are skipped. Output: one line per event, {"event":"<the text exactly as sent>"}.
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +49,9 @@ public:
 
     // Main thread, before the first Apply.
     void SetMousePresent(bool present) { mousePresent_ = present; }
+    // For runs faster than real time: a wait whose time is up still holds while `inFlight` reports network
+    // operations under way, for at most `capSeconds` of real time (then it ends with a warning).
+    void HoldWaitsWhile(std::function<std::size_t()> inFlight, double capSeconds);
 
     // Any thread.
     void Push(std::string line, bool tooLong = false);
@@ -66,6 +72,8 @@ private:
     };
     // Empty on success, else the reason the line was refused.
     std::string ApplyLine(std::string_view text, double frameTime);
+    // The current wait's time is up, but the network holds it.
+    bool HeldByNetwork();
 
     SendFunction send_;
     engine::ScriptedInput& input_;
@@ -76,6 +84,10 @@ private:
     bool closed_ = false;
     bool mousePresent_ = true;
     double resumeAt_ = 0;  // lines wait until the frame clock reaches this
+    bool waiting_ = false;  // a wait line is not over yet
+    std::function<std::size_t()> inFlight_;
+    double holdCapSeconds_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> holdingSince_;
 };
 
 }  // namespace companion

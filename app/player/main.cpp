@@ -23,6 +23,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/log/Log.h"
+#include "engine/net/NetworkActivity.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/SceneRenderer.h"
@@ -87,6 +88,11 @@ int main(int argc, char** argv) {
     app.add_option("--settings", settingsFile, "Settings file (JSON)")->check(CLI::ExistingFile);
     app.add_option("--platform", platformName, "What the module runs as")
         ->check(CLI::IsMember({"android", "editor", "linux"}));
+    double networkWaitCap = 10;
+    app.add_option("--network-wait-cap", networkWaitCap,
+                   "With --fast: how many seconds of real time a scripted wait may hold on for network "
+                   "operations still under way")
+        ->check(CLI::NonNegativeNumber);
     bool mouse = false;
     app.add_flag("--mouse", mouse, "The device has a mouse (phones have none unless this is given)");
     app.add_option("--script", scriptFile, "JSON lines played before standard input")->check(CLI::ExistingFile);
@@ -97,6 +103,10 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingDirectory);
     std::string arRoom;
     app.add_option("--ar-room", arRoom, "A recorded room (JSON) that the AR scenes replay")->check(CLI::ExistingFile);
+    std::string microphone = "default";
+    app.add_option("--microphone", microphone,
+                   "What the microphone hears: FILE.wav, tone:HZ, silence, or default (the machine's capture device)")
+        ->capture_default_str();
     std::string urlOpener = "xdg-open";
     app.add_option("--url-opener", urlOpener,
                    "Program that opens the module's links (mail, web pages); \"none\" opens nothing")
@@ -114,6 +124,7 @@ int main(int argc, char** argv) {
     if (mouse) options.mouse = true;
     // No screen here: UI text changes (the loading bar's status line among them) go to the log instead.
     options.logUiText = true;
+    options.microphone = microphone;
     options.arRoom = arRoom;
     const double fixedDelta = options.fixedDelta;
 
@@ -152,6 +163,11 @@ int main(int argc, char** argv) {
             }
         });
     transport.SetMousePresent(world.Service<engine::Input>().MousePresent());
+    // As fast as possible, scripted time would outrun the loopback peers: its waits hold for the network.
+    if (fast) {
+        transport.HoldWaitsWhile([&world] { return world.Service<engine::NetworkActivity>().OperationsInFlight(); },
+                                 networkWaitCap);
+    }
     if (!scriptFile.empty() && !QueueScriptFile(scriptFile, transport)) return 1;
     // At the end of standard input the run ends, unless a person is typing at a terminal.
     const bool endWithInput = !::isatty(STDIN_FILENO);

@@ -49,6 +49,11 @@ World::World(std::unique_ptr<Clock> clock)
 World::~World() {
     World* outer = t_current;
     MakeCurrent();  // OnDestroy and service destructors reach this world through the facades
+    // Host calls never delivered are said to be lost (never their text: it may carry a token).
+    for (const HostCall& call : hostWaiting_) {
+        Log::Warning("Host message for '" + call.object + "." + call.method +
+                     "' dropped: no object of that name appeared.");
+    }
     // Objects first (their OnDestroy may still use services), then services (last made first), then the rest.
     for (auto& o : objects_) {
         if (o && !o->transform()->parent()) DestroyObjectNow(o.get());
@@ -282,7 +287,17 @@ void World::DeliverHostMessages() {
                              "' dropped: the queue of messages waiting for their object is full.");
                 continue;
             }
+            if (!call.announced) {
+                Log::Info("Host message for '" + call.object + "." + call.method +
+                          "' waits: no object of that name yet.");
+                call.announced = true;
+            }
             hostWaiting_.push_back(std::move(call));
+            continue;
+        }
+        if (!target->HasMethod(call.method)) {
+            Log::Warning("Host message for '" + call.object + "." + call.method + "' dropped: '" + call.object +
+                         "' has no method of that name.");
             continue;
         }
         target->SendMessage(call.method, MessageArg(std::move(call.text)));

@@ -178,6 +178,7 @@ private:
     };
     struct HostCall {
         std::string object, method, text;
+        bool announced = false;  // its wait for the object has been logged
     };
     struct Hook {
         int id;

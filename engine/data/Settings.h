@@ -30,6 +30,9 @@ struct Settings {
     std::string voiceServiceHost = "127.0.0.1:8790";
     data::Secret voiceApiKey;
     std::string voiceConfigId;
+    // A further trusted certificate (PEM) for the voice socket, beside the system store: the reference
+    // voice service's development certificate. Empty: the system store alone.
+    std::filesystem::path voiceServiceCaFile;
     std::string supportEmail = "support@example.com";
     std::string webMailPage = "https://mail.google.com/mail/";
     // Fully qualified name of the host app's view-manager class (the Android bridge's target).
@@ -49,7 +52,7 @@ struct Settings {
     long httpStallSeconds = 15;
 
     ENGINE_FIELDS(costumeServiceBaseUrl, feedbackBaseUrl, contentStorageBase, embeddedContentFolder,
-                  voiceServiceHost, voiceApiKey, voiceConfigId, supportEmail, webMailPage, hostBridgeClass,
+                  voiceServiceHost, voiceApiKey, voiceConfigId, voiceServiceCaFile, supportEmail, webMailPage, hostBridgeClass,
                   uploadAddress, uploadApiKey, dataFolder, cacheFolder, readOnlyAssetFolder, galleryFolder,
                   httpStallSeconds)
 

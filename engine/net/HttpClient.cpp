@@ -230,8 +230,9 @@ struct HttpTransfer {
                 status = 0;
                 const std::size_t space = line.find(' ');
                 if (space != std::string_view::npos) {
+                    // A status has three digits; a peer's longer run of digits must not overflow.
                     for (std::size_t i = space + 1;
-                         i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])); ++i)
+                         i < line.size() && i <= space + 3 && std::isdigit(static_cast<unsigned char>(line[i])); ++i)
                         status = status * 10 + (line[i] - '0');
                 }
                 response.headers.clear();
@@ -628,6 +629,15 @@ void HttpClient::Poll() {
 
 std::size_t HttpClient::ActiveCount() const {
     return impl_->active.size();
+}
+
+HttpRequest HttpFormPost(std::string url, std::string_view text) {
+    HttpRequest request;
+    request.method = "POST";
+    request.url = std::move(url);
+    request.headers.push_back({"Content-Type", "application/x-www-form-urlencoded"});
+    request.body = UrlEncode(text, true);
+    return request;
 }
 
 }  // namespace engine

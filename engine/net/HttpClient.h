@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -37,6 +38,9 @@ struct HttpRequest {
     long lowSpeedBytesPerSecond = 1;  // slower than this for lowSpeedSeconds: the transfer fails
     long lowSpeedSeconds = 0;  // stall time: no byte moved for this long fails the transfer; 0: the client's
 };
+
+// A POST of `text` as a form body: URL-encoded, with "Content-Type: application/x-www-form-urlencoded".
+HttpRequest HttpFormPost(std::string url, std::string_view text);
 
 struct HttpResponse {
     HttpResult result = HttpResult::InProgress;

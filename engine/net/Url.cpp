@@ -102,4 +102,24 @@ bool IsSchemeAllowed(std::string_view url, const std::vector<std::string>& allow
                        [&](const std::string& allowed) { return Lower(allowed) == parsed->scheme; });
 }
 
+std::string UrlEncode(std::string_view text, bool formStyle) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            out += static_cast<char>(c);
+        } else if (formStyle && c == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
 }  // namespace engine

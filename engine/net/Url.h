@@ -23,6 +23,10 @@ struct Url {
     int EffectivePort() const;
 };
 
+// Percent-encoding of everything but the unreserved characters (letters, digits, "-", ".", "_", "~");
+// with `formStyle` a blank becomes "+" (application/x-www-form-urlencoded).
+std::string UrlEncode(std::string_view text, bool formStyle = false);
+
 // True when the URL parses and its scheme is one of allowedSchemes (compared without case).
 bool IsSchemeAllowed(std::string_view url, const std::vector<std::string>& allowedSchemes);
 

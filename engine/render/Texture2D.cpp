@@ -4,11 +4,15 @@
 #include <climits>
 #include <cstring>
 
-// The one place the engine compiles stb_image; only the two formats content and downloads use.
+// PNG through stb_image, compiled here only. JPEG through libjpeg-turbo: Debian's stb reads and writes
+// past its Huffman tables on malformed JPEGs (found by fuzzing), which libjpeg-turbo refuses cleanly.
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
+#include <jpeglib.h>
 #include <stb/stb_image.h>
+
+#include <csetjmp>
+#include <cstdio>  // jpeglib.h needs FILE
 
 namespace engine {
 
@@ -18,6 +22,116 @@ constexpr unsigned char kJpegMagic[] = {0xFF, 0xD8, 0xFF};
 
 bool StartsWith(std::string_view bytes, const unsigned char* magic, size_t size) {
     return bytes.size() >= size && std::memcmp(bytes.data(), magic, size) == 0;
+}
+
+std::string SizeRefused(long width, long height, int maxDimension) {
+    return "Image size " + std::to_string(width) + "x" + std::to_string(height) + " exceeds the limit of " +
+           std::to_string(maxDimension) + "x" + std::to_string(maxDimension);
+}
+
+// libjpeg reports fatal errors through error_exit, which must not return: it jumps back to Decompress.
+struct JpegErrors {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void OnJpegError(j_common_ptr info) {
+    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+    (*info->err->format_message)(info, errors->message);
+    std::longjmp(errors->jump, 1);
+}
+
+void IgnoreJpegMessage(j_common_ptr) {}
+
+// stb_image grows its buffer to each chunk's declared length before reading it, so a few bytes claiming a
+// 2 GB chunk cost a 2 GB allocation; a chunk must fit in the bytes there are.
+bool PngChunksFit(std::string_view bytes) {
+    std::size_t at = sizeof kPngMagic;
+    while (at + 12 <= bytes.size()) {
+        const auto byte = [&](std::size_t i) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]));
+        };
+        const std::uint64_t length = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+        if (length > bytes.size() - at - 12) return false;
+        if (bytes.substr(at + 4, 4) == "IEND") return true;
+        at += 12 + static_cast<std::size_t>(length);
+    }
+    return true;  // cut short: stb reports that itself
+}
+
+enum class JpegOutcome { Decoded, HeaderUnreadable, TooLarge, Failed };
+
+// Only plain C objects live in this frame, so the jump out of libjpeg skips no destructor; the texture
+// is made by the caller's `grow`, before any row is written.
+JpegOutcome Decompress(const unsigned char* data, unsigned long size, int maxDimension,
+                       std::uint8_t* (*grow)(void*, int, int), void* target, int& width, int& height,
+                       char (&message)[JMSG_LENGTH_MAX]) {
+    jpeg_decompress_struct info;
+    JpegErrors errors;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = OnJpegError;
+    errors.base.output_message = IgnoreJpegMessage;
+    errors.message[0] = '\0';
+    volatile bool headerRead = false;
+    if (setjmp(errors.jump)) {
+        std::memcpy(message, errors.message, sizeof message);
+        jpeg_destroy_decompress(&info);
+        return headerRead ? JpegOutcome::Failed : JpegOutcome::HeaderUnreadable;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, size);
+    jpeg_read_header(&info, TRUE);
+    headerRead = true;
+    width = static_cast<int>(info.image_width);
+    height = static_cast<int>(info.image_height);
+    if (info.image_width == 0 || info.image_height == 0 ||
+        info.image_width > static_cast<JDIMENSION>(maxDimension) ||
+        info.image_height > static_cast<JDIMENSION>(maxDimension)) {
+        jpeg_destroy_decompress(&info);
+        return JpegOutcome::TooLarge;
+    }
+    info.out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(&info);
+    std::uint8_t* pixels =
+        grow(target, static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+    const std::size_t rowBytes = static_cast<std::size_t>(info.output_width) * 4;
+    while (info.output_scanline < info.output_height) {
+        // Rows arrive top-down; textures keep them bottom-up.
+        JSAMPROW row =
+            pixels + static_cast<std::size_t>(info.output_height - 1 - info.output_scanline) * rowBytes;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return JpegOutcome::Decoded;
+}
+
+std::unique_ptr<Texture2D> DecodeJpeg(std::string_view bytes, std::string& error, int maxDimension) {
+    std::unique_ptr<Texture2D> texture;
+    const auto grow = [](void* target, int w, int h) {
+        auto& made = *static_cast<std::unique_ptr<Texture2D>*>(target);
+        made = std::make_unique<Texture2D>(w, h, true);
+        return made->pixelData().data();
+    };
+    int width = 0, height = 0;
+    char message[JMSG_LENGTH_MAX] = {};
+    switch (Decompress(reinterpret_cast<const unsigned char*>(bytes.data()),
+                       static_cast<unsigned long>(bytes.size()), maxDimension, grow, &texture, width, height,
+                       message)) {
+        case JpegOutcome::Decoded:
+            return texture;
+        case JpegOutcome::HeaderUnreadable:
+            error = std::string("Image header could not be read: ") + message;
+            return nullptr;
+        case JpegOutcome::TooLarge:
+            error = SizeRefused(width, height, maxDimension);
+            return nullptr;
+        case JpegOutcome::Failed:
+            error = std::string("Image could not be decoded: ") + message;
+            return nullptr;
+    }
+    return nullptr;
 }
 }  // namespace
 
@@ -72,32 +186,6 @@ std::unique_ptr<Texture2D> Texture2D::CopyAsSRGB() const {
     return copy;
 }
 
-namespace {
-
-// stb_image trusts a JPEG's Huffman table counts and writes past its tables when they add up to more than
-// 256 symbols; such a file is refused before stb sees it. Every DHT segment is read the way stb reads it
-// (tables follow one another while the segment's length lasts, bytes past the end read as zero).
-// Entropy-coded data never holds the marker: a 0xFF byte there is followed by 0x00 or a restart marker.
-bool JpegHuffmanTablesFit(std::string_view bytes) {
-    const auto byteAt = [&bytes](std::size_t i) -> long {
-        return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
-    };
-    for (std::size_t at = bytes.find("\xFF\xC4"); at != std::string_view::npos; at = bytes.find("\xFF\xC4", at + 2)) {
-        long remaining = (byteAt(at + 2) << 8 | byteAt(at + 3)) - 2;
-        std::size_t table = at + 4;
-        while (remaining > 0 && table < bytes.size()) {
-            long symbols = 0;
-            for (std::size_t i = 1; i <= 16; ++i) symbols += byteAt(table + i);
-            if (symbols > 256) return false;
-            table += 17 + static_cast<std::size_t>(symbols);
-            remaining -= 17 + symbols;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
 bool Texture2D::LooksLikePngOrJpeg(std::string_view bytes) {
     return StartsWith(bytes, kPngMagic, sizeof kPngMagic) || StartsWith(bytes, kJpegMagic, sizeof kJpegMagic);
 }
@@ -111,8 +199,9 @@ std::unique_ptr<Texture2D> Texture2D::Decode(std::string_view bytes, std::string
         error = "Image data too large";
         return nullptr;
     }
-    if (StartsWith(bytes, kJpegMagic, sizeof kJpegMagic) && !JpegHuffmanTablesFit(bytes)) {
-        error = "Image could not be decoded: bad Huffman table";
+    if (StartsWith(bytes, kJpegMagic, sizeof kJpegMagic)) return DecodeJpeg(bytes, error, maxDimension);
+    if (!PngChunksFit(bytes)) {
+        error = "Image could not be decoded: a chunk is longer than the data";
         return nullptr;
     }
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
@@ -123,8 +212,7 @@ std::unique_ptr<Texture2D> Texture2D::Decode(std::string_view bytes, std::string
         return nullptr;
     }
     if (width <= 0 || height <= 0 || width > maxDimension || height > maxDimension) {
-        error = "Image size " + std::to_string(width) + "x" + std::to_string(height) +
-                " exceeds the limit of " + std::to_string(maxDimension) + "x" + std::to_string(maxDimension);
+        error = SizeRefused(width, height, maxDimension);
         return nullptr;
     }
     int decodedWidth = 0, decodedHeight = 0;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/physics/PointerEventData.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/PersistentCalls.h"
+#include "engine/ui/RectTransform.h"
 
 namespace engine {
 
@@ -16,7 +19,21 @@ void Slider::Describe(TypeBuilder<Slider>& t) {
         .Field("interactable", &Slider::interactable)
         .Field("onValueChangedTargets", &Slider::onValueChangedTargets)
         .Field("onValueChangedMethods", &Slider::onValueChangedMethods)
-        .Field("onValueChangedArguments", &Slider::onValueChangedArguments);
+        .Field("onValueChangedArguments", &Slider::onValueChangedArguments)
+        .Method("OnPointerDown", &Slider::OnPointerDown)
+        .Method("OnDrag", &Slider::OnDrag);
+}
+
+void Slider::OnPointerDown(PointerEventData* data) { FollowPointer(data); }
+
+void Slider::OnDrag(PointerEventData* data) { FollowPointer(data); }
+
+void Slider::FollowPointer(const PointerEventData* data) {
+    if (!data || !interactable || !isActiveAndEnabled()) return;
+    const RectTransform* rect = GetComponent<RectTransform>();
+    Vector2 normalized;
+    if (!rect || !EventSystem::ScreenPointToNormalizedPointInRectangle(*rect, data->position, normalized)) return;
+    setNormalizedValue(Mathf::Clamp01(normalized.x));
 }
 
 float Slider::Constrain(float value) const {

@@ -1,7 +1,8 @@
 #pragma once
 // A value between minValue and maxValue (whole numbers only when `wholeNumbers`). Setting a different
 // value notifies `onValueChanged` listeners and then the persistent calls, with the new value; setting
-// the same value, or SetValueWithoutNotify, notifies nobody.
+// the same value, or SetValueWithoutNotify, notifies nobody. A press or drag on the slider's rectangle
+// (through the event system) sets the value at the pointer's place along its width, while interactable.
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "engine/core/Event.h"
 
 namespace engine {
+
+class PointerEventData;
 
 class Slider : public Component {
     ENGINE_COMPONENT(Slider, Component)
@@ -39,9 +42,12 @@ public:
     void setWholeNumbers(bool value);
 
     void Awake() override;
+    void OnPointerDown(PointerEventData* data);
+    void OnDrag(PointerEventData* data);
 
 private:
     float Constrain(float value) const;
+    void FollowPointer(const PointerEventData* data);
     void Set(float value, bool notify);
 
     float minValue_ = 0;

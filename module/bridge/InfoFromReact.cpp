@@ -46,6 +46,7 @@ template <class T>
 struct ParsedMessage {
     bool failed = false;
     std::optional<T> record;
+    bool userIsNoObject = false;  // a member "user" that is present, not null and not an object
 };
 
 template <class T>
@@ -60,6 +61,8 @@ ParsedMessage<T> ParseMessage(std::string_view text) {
     } else if (parsed.value->is_object()) {
         out.record.emplace();
         engine::data::FromJsonValue(*parsed.value, *out.record);
+        const auto user = parsed.value->find("user");
+        out.userIsNoObject = user != parsed.value->end() && !user->is_object() && !user->is_null();
     } else if (!parsed.value->is_null()) {
         Log::Error("JSON text is not an object");
         out.failed = true;
@@ -174,6 +177,12 @@ void InfoFromReact::ExitChatMode() { GetDataFromReact(std::string(kLobbyMessage)
 void InfoFromReact::GetUserDataFromReact(std::string json) {
     const ParsedMessage<data> parsed = ParseMessage<data>(json);
     if (parsed.failed) return;
+    // The record reader skips a member of the wrong kind; a "user" that is no object would otherwise pass
+    // as a message with no values at all.
+    if (parsed.userIsNoObject) {
+        Log::Error("User data ignored: \"user\" is not an object");
+        return;
+    }
     const data message = parsed.record.value_or(data{});
     ProcessUserDataFromReact(message.message_type, message.user.api_key, message.user.user_token,
                              message.user.lobby_wallpaper);

@@ -56,8 +56,15 @@ engine::Task BootstrapDownloader::DownloadRemoteAssets() {
             co_await download;
         }
     };
+    // After a failed download the rest are not started: the check below reports the same first failure
+    // either way, and each later download could wait out its own stall time on the same broken peer.
+    const auto lastFailed = [this] {
+        return !downloadHandles_.empty() && (!downloadHandles_.back().IsValid() ||
+                                             downloadHandles_.back().Status() != AsyncOperationStatus::Succeeded);
+    };
     co_await downloadIfNeeded(sceneReference.RuntimeKey());
     for (const auto& t : templateReferences) {
+        if (lastFailed()) break;
         if (!t.RuntimeKeyIsValid()) continue;
         co_await downloadIfNeeded(t.RuntimeKey());
     }

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "engine/data/AtomicFile.h"
 #include "engine/log/Log.h"
@@ -87,10 +88,8 @@ void CurrentUserInformation::ResetWarningSign() {
 }
 
 void CurrentUserInformation::giveCoin() {
-    std::uniform_int_distribution<int> coins(0, 99);
-    std::uniform_int_distribution<int> gems(0, 9);
-    const int c = coins(random_);
-    const int g = gems(random_);
+    const int c = engine::Random::Range(0, 99);
+    const int g = engine::Random::Range(0, 9);
     UpdateCurrency(c, g);
 }
 

@@ -7,7 +7,6 @@
 // set aside under a new name, with a warning, before a fresh profile takes its place; if it cannot be set
 // aside, the wallet works on a fresh profile in memory and never writes over the old file.
 #include <memory>
-#include <random>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -66,5 +65,4 @@ private:
     bool startCalled_ = false;
     // False after an unreadable profile could not be set aside: saving would overwrite it.
     bool profileWritable_ = true;
-    std::mt19937 random_{std::random_device{}()};
 };

@@ -135,6 +135,14 @@ TEST_F(PlayerTransportTest, MouseLinesUseTheMouseAloneAndNeedOne) {
     EXPECT_TRUE(log->ContainsSubstring("no mouse"));
 }
 
+TEST_F(PlayerTransportTest, CommentLinesAreLoggedAndChangeNothing) {
+    transport.Push("# The lobby, then the shop.");
+    transport.Push("   #no space");
+    Frame();
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(log->Texts(), (std::vector<std::string>{"[script] The lobby, then the shop.", "[script] no space"}));
+}
+
 TEST_F(PlayerTransportTest, WaitDelaysTheFollowingLinesByFrameTime) {
     transport.Push(R"({"object":"A","method":"M","text":"1"})");
     transport.Push(R"({"wait":0.5})");
@@ -148,6 +156,30 @@ TEST_F(PlayerTransportTest, WaitDelaysTheFollowingLinesByFrameTime) {
     Frame();  // t = 0.5
     EXPECT_EQ(sent.size(), 2u);
     EXPECT_TRUE(transport.Finished(clock));
+}
+
+TEST_F(PlayerTransportTest, AWaitWhoseTimeIsUpHoldsWhileTheNetworkIsBusyUpToTheCap) {
+    std::size_t inFlight = 1;
+    transport.HoldWaitsWhile([&] { return inFlight; }, 30);
+    transport.Push(R"({"wait":0.2})");
+    transport.Push(R"({"object":"A","method":"M","text":"after"})");
+    transport.Close();
+    for (int i = 0; i < 10; ++i) Frame();  // a second of frame time, far past the wait
+    EXPECT_TRUE(sent.empty());
+    EXPECT_FALSE(transport.Finished(clock));
+    inFlight = 0;
+    Frame();
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(transport.Finished(clock));
+    EXPECT_TRUE(log->Lines().empty());
+
+    // Never idle: the cap (real time) ends the wait, saying so.
+    inFlight = 2;
+    transport.HoldWaitsWhile([&] { return inFlight; }, 0);
+    transport.Push(R"({"wait":0})");
+    Frame();
+    EXPECT_TRUE(transport.Finished(clock));
+    EXPECT_TRUE(log->Contains("A scripted wait ended after 0 s of real time with 2 network operation(s) still under way"));
 }
 
 TEST_F(PlayerTransportTest, FinishedOnlyOnceTheInputIsClosedAndEverythingApplied) {

@@ -11,7 +11,9 @@
 #include "e2e/ShippedModule.h"
 #include "engine/anim/Animator.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/Material.h"
 #include "engine/render/RenderImage.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/SceneRenderer.h"
 #include "engine/ui/Button.h"
 #include "module/expression/FacialAnimation.h"
@@ -149,6 +151,40 @@ TEST_F(GoldenImages, TheFittingRoomShowsItsPanelUnderTheDressedCompanion) {
     Frames(90);  // the view's tweens end
     RestingFace("FittingRoom_Scene");
     ExpectMatchesGolden("fitting_room");
+}
+
+// Each of the ten body-part materials a costume recolours is drawn on a part of the companion the lobby
+// camera sees: recolouring it alone changes the picture there.
+TEST_F(GoldenImages, EveryBodyPartMaterialIsSeenOnTheLobbyCompanion) {
+    StartModule();
+    Frames(30);
+    RestingFace("MainScene");
+    std::vector<engine::Material*> materials;
+    for (engine::Renderer* r : CompanionIn("MainScene")->GetComponentsInChildren<engine::Renderer>(true)) {
+        for (engine::Material* m : r->sharedMaterials()) materials.push_back(m);
+    }
+    auto& renderer = world().Service<engine::SceneRenderer>();
+    const auto before = renderer.Capture({kWidth, kHeight, false, {}});
+    ASSERT_TRUE(before);
+    for (const char* part : {"Mat_BEXO_Head", "Mat_BEXO_Body", "Mat_BEXO_UpperBody", "Mat_BEXO_Centerpoint",
+                             "Mat_BEXO_LeftArms", "Mat_BEXO_RightArms", "Mat_BEXO_LeftLeg",
+                             "Mat_BEXO_RightLeg", "Mat_BEXO_LeftFinger", "Mat_BEXO_RightFinger"}) {
+        SCOPED_TRACE(part);
+        auto it = std::find_if(materials.begin(), materials.end(),
+                               [&](const engine::Material* m) { return m && m->name() == part; });
+        ASSERT_NE(it, materials.end()) << "no renderer of the companion draws it";
+        engine::Material& m = **it;
+        const engine::Color original = m.GetColor("_BaseColor");
+        m.SetColor("_BaseColor", {1, 0, 1, 1});
+        const auto after = renderer.Capture({kWidth, kHeight, false, {}});
+        m.SetColor("_BaseColor", original);
+        ASSERT_TRUE(after);
+        int changed = 0;
+        for (size_t i = 0; i < after->pixels.size(); i += 4) {
+            changed += std::abs(after->pixels[i + 1] - before->pixels[i + 1]) > 40 ? 1 : 0;
+        }
+        EXPECT_GT(changed, 20);
+    }
 }
 
 }  // namespace

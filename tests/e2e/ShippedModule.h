@@ -14,15 +14,21 @@
 #include <thread>
 #include <vector>
 
-#include "engine/input/Input.h"
 #include "app/Companion.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/log/Log.h"
+#include "module/bridge/InfoFromReact.h"
+#include "module/interaction/BEXO_LightController.h"
+#include "module/shop/ReceivingCostumeDataFromServer.h"
+#include "module/voice/ChatModeController.h"
+#include "module/voice/DeafultModeController.h"
+#include "module/wardrobe/CharacterCostumeData.h"
 #include "services/CostumeServer.h"
 #include "services/CostumeStore.h"
 
@@ -45,6 +51,15 @@ inline std::string Navigation(const std::string& target) {
 class ShippedModule : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The module's shared values live as long as the process; each test here is a fresh start.
+        InfoFromReact::user::current_userToken.clear();
+        InfoFromReact::user::current_APIKey.clear();
+        InfoFromReact::user::current_lobby_wallpaper.clear();
+        ReceivingCostumeDataFromServer::tata.reset();
+        CharacterCostumeData::isLoaded = false;
+        ChatModeController::_isChat = false;
+        DeafultModeController::_isLobby = true;
+        BEXO_LightController::CostumeName = "default";
         root = fs::temp_directory_path() / ("companion-shipped-" + std::to_string(::getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
@@ -153,7 +168,8 @@ protected:
 
 private:
     void Tick() {
-        script.Advance(module->world().Service<engine::Input>(), static_cast<float>(module->options().fixedDelta));
+        script.Advance(module->world().Service<engine::Input>(),
+                       static_cast<float>(module->options().fixedDelta));
         module->Tick();
     }
     std::mutex serviceMutex;

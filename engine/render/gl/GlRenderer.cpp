@@ -104,6 +104,8 @@ uniform sampler2D uBaseMap;
 uniform vec3 uEmission;
 uniform sampler2D uEmissionMap;
 uniform int uShading;  // 0 lit, 1 unlit, 2 vertical gradient from uGradientBottom to uGradientTop
+uniform bool uHasBaseMap;
+uniform bool uHasEmissionMap;
 uniform vec4 uGradientTop;
 uniform vec4 uGradientBottom;
 out vec4 oColor;
@@ -112,12 +114,14 @@ void main() {
         oColor = mix(uGradientBottom, uGradientTop, clamp(vUv.y, 0.0, 1.0));
         return;
     }
-    vec4 base = uBaseColor * texture(uBaseMap, vUv);
+    // Texture reads only where there is a texture: the software rasterizer pays for each.
+    vec4 base = uHasBaseMap ? uBaseColor * texture(uBaseMap, vUv) : uBaseColor;
     if (uShading == 1) {
         oColor = vec4(min(base.rgb, vec3(1.0)), base.a);
         return;
     }
-    vec3 colour = base.rgb * vLight + vSpecular + uEmission * texture(uEmissionMap, vUv).rgb;
+    vec3 emission = uHasEmissionMap ? uEmission * texture(uEmissionMap, vUv).rgb : uEmission;
+    vec3 colour = base.rgb * vLight + vSpecular + emission;
     oColor = vec4(min(colour, vec3(1.0)), base.a);
 }
 )";
@@ -237,7 +241,7 @@ struct GlRenderer::Impl {
     struct {
         GLint model, viewProjection, normalMatrix, baseColor, baseMap, emission, emissionMap, ambient, camera,
             smoothness, lightCount, lightPosition, lightColor, lightRange, shading, gradientTop,
-            gradientBottom;
+            gradientBottom, hasBaseMap, hasEmissionMap;
     } mu{};
     struct {
         GLint projection, texture, mode;
@@ -302,6 +306,8 @@ struct GlRenderer::Impl {
         mu.shading = u("uShading");
         mu.gradientTop = u("uGradientTop");
         mu.gradientBottom = u("uGradientBottom");
+        mu.hasBaseMap = u("uHasBaseMap");
+        mu.hasEmissionMap = u("uHasEmissionMap");
         fu = {glGetUniformLocation(flatProgram, "uProjection"), glGetUniformLocation(flatProgram, "uTexture"),
               glGetUniformLocation(flatProgram, "uMode")};
         const std::uint8_t pixel[4] = {255, 255, 255, 255};
@@ -419,8 +425,13 @@ struct GlRenderer::Impl {
         // Rows are bottom-up in both, so texture coordinate v = 0 is the picture's bottom.
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width(), texture->height(), 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, static_cast<const Texture2D*>(texture)->pixelData().data());
-        glGenerateMipmap(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        // Small pictures (faces, icons) are seen smaller than they are and get mipmaps; large ones
+        // (wallpapers) are shown near their own size, where plain bilinear reads cost the software rasterizer
+        // far less.
+        const bool mipmapped = texture->width() <= 512 && texture->height() <= 512;
+        if (mipmapped) glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                        mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -600,6 +611,8 @@ struct GlRenderer::Impl {
                                          ? m.GetTexture("_BaseMap")
                                          : m.GetTexture("_MainTex");
             glBindTexture(GL_TEXTURE_2D, TextureId(mainTexture));
+            glUniform1i(mu.hasBaseMap, mainTexture != nullptr);
+            glUniform1i(mu.hasEmissionMap, emissionMap != nullptr);
             glActiveTexture(GL_TEXTURE1);
             glBindTexture(GL_TEXTURE_2D, emissionMap ? TextureId(emissionMap) : white);
             glBindVertexArray(item.mesh->vao);

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/AssetLoaders.h"
@@ -115,10 +116,10 @@ TEST(Texture2D, DecodeRefusesWhatIsNotASmallEnoughPngOrJpeg) {
         {"tall", PngHeader(10, 4097), "10x4097 exceeds"},
         {"signature only", png.substr(0, 8), "header could not be read"},
         {"truncated", png.substr(0, png.size() / 2), "could not be decoded"},
-        // Found by fuzzing: Huffman counts adding up to 453 symbols, which stb would write past its table.
-        {"Huffman table overflow",
-         ReadBytes(COMPANION_SOURCE_DIR "/fuzz/corpus/fuzz_texture_decode/crash-a0ad0b1ace3fccc4d41d6bf101cafc29c8529da4"),
-         "bad Huffman table"},
+        // Found by fuzzing: an IDAT chunk that claims far more bytes than follow made stb allocate them all.
+        {"chunk longer than the data",
+         png.substr(0, 33) + std::string("\x7f\xff\xff\xf0IDAT", 8) + "data+crc",
+         "a chunk is longer than the data"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -130,6 +131,26 @@ TEST(Texture2D, DecodeRefusesWhatIsNotASmallEnoughPngOrJpeg) {
     // 4096 itself passes the size check and fails only for want of pixel data.
     EXPECT_EQ(Texture2D::Decode(PngHeader(4096, 1), error), nullptr);
     EXPECT_NE(error.find("could not be decoded"), std::string::npos) << error;
+}
+
+// Inputs fuzzing found to make Debian's stb_image read or write out of bounds (Huffman tables over 256
+// symbols, a code whose symbol index leaves the table): JPEGs now go to libjpeg-turbo, which refuses them.
+TEST(Texture2D, MalformedJpegsThatBrokeTheOldDecoderAreRefused) {
+    const std::string folder = COMPANION_SOURCE_DIR "/fuzz/corpus/fuzz_texture_decode/";
+    const std::pair<const char*, const char*> cases[] = {
+        {"crash-a0ad0b1ace3fccc4d41d6bf101cafc29c8529da4",
+         "Image header could not be read: Bogus Huffman table"},
+        {"crash-29e759947ffdf94578b5f29c609a6e07f6791740",
+         "Image header could not be read: Bogus Huffman table"},
+        {"crash-6ae928adeb0b2580c4cf9be6cf0de1f06b9b9ec5", "Image could not be decoded: Quantization table"},
+    };
+    for (const auto& [name, expected] : cases) {
+        const std::string bytes = ReadBytes(folder + name);
+        ASSERT_FALSE(bytes.empty()) << name;
+        std::string error;
+        EXPECT_EQ(Texture2D::Decode(bytes, error), nullptr) << name;
+        EXPECT_EQ(error.rfind(expected, 0), 0u) << name << ": " << error;
+    }
 }
 
 TEST(Texture2D, CopyAsSrgbKeepsSrgbBytesAndEncodesLinearOnes) {

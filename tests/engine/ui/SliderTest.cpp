@@ -5,6 +5,12 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/data/SceneData.h"
+#include "engine/core/Transform.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 
 namespace engine {
@@ -70,6 +76,52 @@ TEST(Slider, OnlyAChangedValueNotifiesListenersAndTheChangeHandler) {
     EXPECT_EQ(heard, (std::vector<float>{0.4f, 1.0f, 0.5f}));
     EXPECT_EQ(receiver->volumes, heard);
     EXPECT_FLOAT_EQ(slider->normalizedValue(), 1.0f);
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// A 600-pixel slider centred at (540, 1000) on an overlay canvas: a press sets the value where it lands, a
+// drag follows the finger, and past either end the value stays at that end.
+TEST(Slider, APressAndADragOnItsRectangleSetTheValueAlongItsWidth) {
+    World world;
+    GameObject* canvas = world.CreateGameObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    world.CreateGameObject("EventSystem")->AddComponent<EventSystem>();
+    GameObject* go = world.CreateGameObject("SoundSlider");
+    go->transform()->SetParent(canvas->transform());
+    go->transform()->setLocalPosition({540, 1000, 0});
+    go->AddComponent<RectTransform>()->sizeDelta = {600, 40};
+    go->AddComponent<Image>();
+    auto* slider = go->AddComponent<Slider>();
+    std::vector<float> heard;
+    slider->onValueChanged.AddListener([&](float v) { heard.push_back(v); });
+    world.StepFrames(1);
+
+    Input& input = world.Service<Input>();
+    input.TouchBegin(0, {390, 1000});
+    world.StepFrames(1);
+    EXPECT_FLOAT_EQ(slider->value(), 0.25f);
+    input.TouchMove(0, {690, 1005});
+    world.StepFrames(1);
+    EXPECT_FLOAT_EQ(slider->value(), 0.75f);
+    input.TouchMove(0, {1000, 1005});
+    world.StepFrames(1);
+    EXPECT_FLOAT_EQ(slider->value(), 1.0f);
+    input.TouchEnd(0, {1000, 1005});
+    world.StepFrames(1);
+    EXPECT_EQ(heard.front(), 0.25f);
+    EXPECT_EQ(heard.back(), 1.0f);
+
+    slider->interactable = false;
+    input.TouchBegin(0, {300, 1000});
+    world.StepFrames(1);
+    input.TouchEnd(0, {300, 1000});
+    world.StepFrames(1);
+    EXPECT_FLOAT_EQ(slider->value(), 1.0f);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
 #include "engine/core/World.h"
 #include "engine/data/Json.h"
 #include "engine/data/Settings.h"
@@ -231,6 +232,28 @@ TEST_F(WalletFixture, LeavingTheFittingRoomDuringTheStartUpStillLoadsTheWalletOn
     EXPECT_EQ(log->Count("Profile file not found! Creating a new one."), 1u);
 }
 
+TEST_F(WalletFixture, GiveCoinAddsUpTo99CoinsAndUpTo9GemsAndSaves) {
+    Build();
+    engine::Random::Current().Seed(7);
+    int coinsSeen = 0, gemsSeen = 0;
+    for (int i = 0; i < 200; ++i) {
+        const int coins = wallet->CoinCount, gems = wallet->GemCount;
+        wallet->giveCoin();
+        const int addedCoins = wallet->CoinCount - coins, addedGems = wallet->GemCount - gems;
+        ASSERT_GE(addedCoins, 0);
+        ASSERT_LE(addedCoins, 99);
+        ASSERT_GE(addedGems, 0);
+        ASSERT_LE(addedGems, 9);
+        coinsSeen |= addedCoins == 99 ? 1 : addedCoins == 0 ? 2 : 0;
+        gemsSeen |= addedGems == 9 ? 1 : addedGems == 0 ? 2 : 0;
+    }
+    // Both ends of both ranges come up.
+    EXPECT_EQ(coinsSeen, 3);
+    EXPECT_EQ(gemsSeen, 3);
+    EXPECT_EQ(SavedProfile()["CointAmount"], wallet->CoinCount);
+    EXPECT_EQ(SavedProfile()["GemAmount"], wallet->GemCount);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Conversion.
 
@@ -321,7 +344,8 @@ TEST_P(ServicePurchase, PostsThePanelsCodesWhenTheLocalBalanceIsAtLeast500) {
     Seconds(0.2);
     EXPECT_FALSE(confirmation->activeSelf());
     if (c.posted) {
-        ASSERT_TRUE(StepUntil([&] { return peer.Count() == 1 && world.Service<engine::HttpClient>().ActiveCount() == 0; }));
+        ASSERT_TRUE(StepUntil(
+            [&] { return peer.Count() == 1 && world.Service<engine::HttpClient>().ActiveCount() == 0; }));
         const auto request = peer.Requests().front();
         EXPECT_EQ(request.requestLine, "POST /api/bexo-ingame/equipment-purchase HTTP/1.1");
         EXPECT_EQ(request.body, R"({"product_id":7,"currency_value":)" + std::to_string(c.price) +
