@@ -103,6 +103,7 @@ struct Room {
 void BM_NavMeshRebuild20Planes(benchmark::State& state) {
     Room room;
     for (auto _ : state) {
+        room.surface->RemoveData();  // a build from nothing, not one that finds its input unchanged
         room.surface->BuildNavMesh();
         benchmark::DoNotOptimize(room.surface->polygonCount());
     }
@@ -110,6 +111,26 @@ void BM_NavMeshRebuild20Planes(benchmark::State& state) {
     state.counters["triangles"] = room.surface->sourceTriangleCount();
 }
 BENCHMARK(BM_NavMeshRebuild20Planes)->Unit(benchmark::kMicrosecond);
+
+// The usual rebuild while a room is scanned: one plane changed. A wall (never walkable) costs only the walk
+// over the planes; a table top costs a full build.
+void BM_NavMeshRebuildAfterOnePlaneChanged(benchmark::State& state) {
+    Room room;
+    room.surface->BuildNavMesh();
+    std::vector<engine::TrackedPlane*> planes = room.world.FindObjectsOfType<engine::TrackedPlane>();
+    engine::TrackedPlane* changed = planes[size_t(state.range(0))];
+    const std::vector<engine::Vector2> a = changed->boundary;
+    std::vector<engine::Vector2> b = a;
+    for (auto& p : b) p = p * 0.9f;
+    bool grow = false;
+    for (auto _ : state) {
+        changed->boundary = (grow = !grow) ? b : a;
+        room.surface->BuildNavMesh();
+        benchmark::DoNotOptimize(room.surface->polygonCount());
+    }
+    state.SetLabel(changed->normal().y > 0.5f ? "a table top" : "a wall");
+}
+BENCHMARK(BM_NavMeshRebuildAfterOnePlaneChanged)->Arg(5)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 // Baseline: finding the planes and their world polygons, what a rebuild gathers before Recast runs.
 void BM_NavMeshCollect20Planes(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +40,14 @@ std::string RoundTrip(int port, std::string_view bytes) {
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) std::abort();
+    // Closed with a reset at the end: hundreds of thousands of runs would otherwise use up the loopback's
+    // ports in TIME_WAIT, and connect would fail for want of a port, not for anything the service did.
+    const linger reset{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (errno == EADDRNOTAVAIL) return {};
+        std::abort();  // refused: the service stopped taking connections
+    }
     std::string in;
     std::size_t sent = 0;
     bool shut = false;

@@ -15,18 +15,18 @@
 #ifndef COMPANION_H
 #define COMPANION_H
 
+/* The library exports these functions only; everything else in it is hidden. */
+#if defined(__GNUC__)
+#define COMPANION_API __attribute__((visibility("default")))
+#else
+#define COMPANION_API
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 typedef struct companion_s companion_t;
-
-/* The library exports these functions only. */
-#if defined(__GNUC__)
-#define COMPANION_EXPORT __attribute__((visibility("default")))
-#else
-#define COMPANION_EXPORT
-#endif
 
 /* Log levels handed to the log callback. */
 #define COMPANION_LOG_INFO 0
@@ -47,31 +47,31 @@ typedef void (*companion_log_callback)(int level, const char* text, void* user);
  * named like the settings (costumeServiceBaseUrl, contentStorageBase, hostBridgeClass, dataFolder, ...);
  * they win over the defaults and the COMPANION_* environment variables. Runs in real time as an Android
  * module. Returns NULL (and logs why) when the settings text is not a JSON object or start-up fails. */
-COMPANION_EXPORT companion_t* companion_create(const char* settings_json_or_null);
+COMPANION_API companion_t* companion_create(const char* settings_json_or_null);
 
 /* Ends the module; NULL is ignored. Callbacks are not called afterwards. */
-COMPANION_EXPORT void companion_destroy(companion_t* companion);
+COMPANION_API void companion_destroy(companion_t* companion);
 
 /* Queues a host call "object, method, one text" for the start of the next frame; a call for an object
  * that does not exist yet waits (bounded) until it does. Thread-safe. Returns COMPANION_OK, or
  * COMPANION_INVALID_ARGUMENT when a pointer is NULL. */
-COMPANION_EXPORT int companion_send(companion_t* companion, const char* object, const char* method, const char* text);
+COMPANION_API int companion_send(companion_t* companion, const char* object, const char* method, const char* text);
 
 /* Sets (or, with NULL, clears) the receiver of the module's events. */
-COMPANION_EXPORT void companion_set_event_callback(companion_t* companion, companion_event_callback callback, void* user);
+COMPANION_API void companion_set_event_callback(companion_t* companion, companion_event_callback callback, void* user);
 
 /* Routes the module's log into the host's own (NULL restores the default: standard error). */
-COMPANION_EXPORT void companion_set_log_callback(companion_t* companion, companion_log_callback callback, void* user);
+COMPANION_API void companion_set_log_callback(companion_t* companion, companion_log_callback callback, void* user);
 
 /* Runs one frame with the real time elapsed since the previous one. */
-COMPANION_EXPORT void companion_tick(companion_t* companion);
+COMPANION_API void companion_tick(companion_t* companion);
 
 /* Runs one frame with a fixed step of the given seconds (deterministic hosts and tests). Values that are not
  * positive and finite are ignored. */
-COMPANION_EXPORT void companion_tick_for(companion_t* companion, double seconds);
+COMPANION_API void companion_tick_for(companion_t* companion, double seconds);
 
 /* Frames run so far. */
-COMPANION_EXPORT long long companion_frame_count(const companion_t* companion);
+COMPANION_API long long companion_frame_count(const companion_t* companion);
 
 #ifdef __cplusplus
 }

@@ -41,6 +41,16 @@ float BoxCollider::SignedDistance(const Vector3& position, Vector3& normal) cons
     return d.distance;
 }
 
+float BoxCollider::DeepestDistance(const Vector3& a, const Vector3& b, Vector3& normal) const {
+    Vector3 c, half;
+    Quaternion r;
+    WorldBox(c, r, half);
+    const detail::ShapeDistance d =
+        detail::DeepestOnSegment(a, b, [&](const Vector3& p) { return detail::DistanceBox(p, c, r, half); });
+    normal = d.normal;
+    return d.distance;
+}
+
 bool BoxCollider::IntersectRay(const Ray& ray, float maxDistance, float& distance, Vector3& normal) const {
     Vector3 c, half;
     Quaternion r;

@@ -29,7 +29,18 @@ float CapsuleShapedCollider::SignedDistance(const Vector3& position, Vector3& no
     return d.distance;
 }
 
-bool CapsuleShapedCollider::IntersectRay(const Ray& ray, float maxDistance, float& distance, Vector3& normal) const {
+float CapsuleShapedCollider::DeepestDistance(const Vector3& from, const Vector3& to, Vector3& normal) const {
+    Vector3 a, b;
+    float r = 0;
+    WorldCapsule(a, b, r);
+    const detail::ShapeDistance d = detail::DeepestOnSegment(
+        from, to, [&](const Vector3& p) { return detail::DistanceCapsule(p, a, b, r); });
+    normal = d.normal;
+    return d.distance;
+}
+
+bool CapsuleShapedCollider::IntersectRay(const Ray& ray, float maxDistance, float& distance,
+                                         Vector3& normal) const {
     Vector3 a, b;
     float r = 0;
     WorldCapsule(a, b, r);

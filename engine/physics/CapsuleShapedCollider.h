@@ -12,6 +12,7 @@ public:
     Bounds bounds() const override;
     Vector3 ClosestPoint(const Vector3& position) const override;
     float SignedDistance(const Vector3& position, Vector3& normal) const override;
+    float DeepestDistance(const Vector3& a, const Vector3& b, Vector3& normal) const override;
 
     // The capsule in world space: the segment a–b swept by the radius.
     virtual void WorldCapsule(Vector3& a, Vector3& b, float& worldRadius) const = 0;

@@ -13,50 +13,8 @@ namespace {
 
 constexpr int kResolveIterations = 4;
 constexpr int kMaxSteps = 128;
-constexpr int kSearchIterations = 32;
-constexpr float kGolden = 0.618033988f;
 constexpr float kContactSlop = 1e-4f;  // penetrations below this are float noise of an exact contact
 constexpr float kFacingDown = -0.01f;
-
-// The lowest signed distance of segment a-b to a collider, with the normal there. The signed distance to
-// a convex shape is convex along a segment, so a golden-section search finds the minimum.
-float DeepestDistance(const Collider& c, const Vector3& a, const Vector3& b, Vector3& normal) {
-    float best = c.SignedDistance(a, normal);
-    if ((b - a).SqrMagnitude() < 1e-12f) return best;
-    Vector3 n;
-    auto consider = [&](float f, const Vector3& fn) {
-        if (f < best) {
-            best = f;
-            normal = fn;
-        }
-    };
-    consider(c.SignedDistance(b, n), n);
-    float lo = 0, hi = 1;
-    float x1 = hi - kGolden * (hi - lo), x2 = lo + kGolden * (hi - lo);
-    Vector3 n1, n2;
-    float f1 = c.SignedDistance(Vector3::LerpUnclamped(a, b, x1), n1);
-    float f2 = c.SignedDistance(Vector3::LerpUnclamped(a, b, x2), n2);
-    for (int i = 0; i < kSearchIterations; ++i) {
-        if (f1 <= f2) {
-            hi = x2;
-            x2 = x1;
-            f2 = f1;
-            n2 = n1;
-            x1 = hi - kGolden * (hi - lo);
-            f1 = c.SignedDistance(Vector3::LerpUnclamped(a, b, x1), n1);
-        } else {
-            lo = x1;
-            x1 = x2;
-            f1 = f2;
-            n1 = n2;
-            x2 = lo + kGolden * (hi - lo);
-            f2 = c.SignedDistance(Vector3::LerpUnclamped(a, b, x2), n2);
-        }
-    }
-    consider(f1, n1);
-    consider(f2, n2);
-    return best;
-}
 
 }  // namespace
 
@@ -159,7 +117,7 @@ CollisionFlags CharacterController::Resolve(Vector3& capsuleCenter, Pass pass, c
         for (const Collider* other : nearby_) {
             const Vector3 core = Vector3::Up() * s.halfCore;
             Vector3 n;
-            const float distance = DeepestDistance(*other, capsuleCenter - core, capsuleCenter + core, n);
+            const float distance = other->DeepestDistance(capsuleCenter - core, capsuleCenter + core, n);
             const float depth = s.contact - distance;
             if (depth <= kContactSlop) continue;
             Vector3 push = n * depth;

@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/detail/ShapeMath.h"
 
 namespace engine {
 
@@ -30,6 +31,16 @@ void Collider::OnDisable() {
     if (!physics_) return;
     physics_->Unregister(this);
     physics_ = nullptr;
+}
+
+float Collider::DeepestDistance(const Vector3& a, const Vector3& b, Vector3& normal) const {
+    const detail::ShapeDistance d = detail::DeepestOnSegment(a, b, [this](const Vector3& p) {
+        detail::ShapeDistance at;
+        at.distance = SignedDistance(p, at.normal);
+        return at;
+    });
+    normal = d.normal;
+    return d.distance;
 }
 
 bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const {

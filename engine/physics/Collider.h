@@ -33,6 +33,9 @@ public:
     // Distance from position to the surface, negative inside, with the outward normal there (for a point
     // inside: the way out through the nearest part of the surface).
     virtual float SignedDistance(const Vector3& position, Vector3& normal) const = 0;
+    // The lowest signed distance of segment a-b to the shape, with the normal there. The shapes resolve
+    // their world geometry once for the whole search.
+    virtual float DeepestDistance(const Vector3& a, const Vector3& b, Vector3& normal) const;
 
 protected:
     // The world-space shape against a ray with a unit direction; distance and normal of the entry.

@@ -45,6 +45,17 @@ void AddTriangle(std::vector<int>& triangles, const std::vector<Vector3>& v, int
     }
 }
 
+std::uint64_t InputHash(const std::vector<Vector3>& vertices, const std::vector<int>& triangles) {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a over the bytes
+    auto mix = [&h](const void* data, size_t bytes) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    };
+    mix(vertices.data(), vertices.size() * sizeof(Vector3));
+    mix(triangles.data(), triangles.size() * sizeof(int));
+    return h;
+}
+
 }  // namespace
 
 void NavMeshSurface::BuildNavMesh() {
@@ -99,7 +110,10 @@ void NavMeshSurface::BuildNavMesh() {
             AddTriangle(triangles_, vertices_, base + local[i], base + local[i + 1], base + local[i + 2], up);
     }
     sourceTriangles_ = int(triangles_.size() / 3);
-    mesh_ = detail::NavMeshData::Build(vertices_, triangles_, detail::NavMeshAgent{});
+    // The same walkable input gives the same mesh: a rebuild after, say, a wall grew costs only the walk.
+    const std::uint64_t input = InputHash(vertices_, triangles_);
+    if (!hasData_ || input != builtInput_) mesh_ = detail::NavMeshData::Build(vertices_, triangles_, detail::NavMeshAgent{});
+    builtInput_ = input;
     hasData_ = true;
     ++buildCount_;
     lastBuildFrame_ = world().time().frameCount;

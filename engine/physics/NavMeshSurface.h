@@ -61,6 +61,7 @@ private:
     int sourceCount_ = 0;
     Bounds sourceBounds_;
     int sourceTriangles_ = 0;
+    std::uint64_t builtInput_ = 0;  // what the mesh was built from
     std::unique_ptr<detail::NavMeshData> mesh_;
     // Reused by every build.
     std::vector<Vector3> vertices_;

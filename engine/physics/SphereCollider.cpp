@@ -40,6 +40,16 @@ float SphereCollider::SignedDistance(const Vector3& position, Vector3& normal) c
     return d.distance;
 }
 
+float SphereCollider::DeepestDistance(const Vector3& a, const Vector3& b, Vector3& normal) const {
+    Vector3 c;
+    float r = 0;
+    WorldSphere(c, r);
+    const detail::ShapeDistance d =
+        detail::DeepestOnSegment(a, b, [&](const Vector3& p) { return detail::DistanceSphere(p, c, r); });
+    normal = d.normal;
+    return d.distance;
+}
+
 bool SphereCollider::IntersectRay(const Ray& ray, float maxDistance, float& distance, Vector3& normal) const {
     Vector3 c;
     float r = 0;

@@ -16,6 +16,7 @@ public:
     Bounds bounds() const override;
     Vector3 ClosestPoint(const Vector3& position) const override;
     float SignedDistance(const Vector3& position, Vector3& normal) const override;
+    float DeepestDistance(const Vector3& a, const Vector3& b, Vector3& normal) const override;
 
 protected:
     bool IntersectRay(const Ray& ray, float maxDistance, float& distance, Vector3& normal) const override;

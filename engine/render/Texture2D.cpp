@@ -48,12 +48,13 @@ void IgnoreJpegMessage(j_common_ptr) {}
 // 2 GB chunk cost a 2 GB allocation; a chunk must fit in the bytes there are.
 bool PngChunksFit(std::string_view bytes) {
     std::size_t at = sizeof kPngMagic;
-    while (at + 12 <= bytes.size()) {
+    // A chunk's length and type come first; stb allocates for the length as soon as it has read those.
+    while (at + 8 <= bytes.size()) {
         const auto byte = [&](std::size_t i) {
             return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]));
         };
         const std::uint64_t length = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
-        if (length > bytes.size() - at - 12) return false;
+        if (length > bytes.size() - at - 8) return false;
         if (bytes.substr(at + 4, 4) == "IEND") return true;
         at += 12 + static_cast<std::size_t>(length);
     }

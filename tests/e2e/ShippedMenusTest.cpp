@@ -1,6 +1,9 @@
 // The main scene's settings and help menus in the shipped content, driven by taps as a user would.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/audio/AudioSource.h"
 #include "engine/render/Texture2D.h"
 #include "engine/ui/Image.h"
@@ -75,6 +78,36 @@ TEST_F(ShippedMenus, TheHelpPanelsPagesWalkToTheEndAndClose) {
     EXPECT_EQ(SpriteOf("MenuCanvas/HelpOverlay/HelpPanel/AdsViewer"), "Help_Page2");
     Tap({540, 520});
     EXPECT_EQ(world().Find("MenuCanvas/HelpOverlay/HelpPanel"), nullptr);
+}
+
+// Three shipped tracks of 2.4 s each, one after the other, and the first again after the third.
+TEST_F(ShippedMenus, TheMusicLoopsThroughTheShippedTracks) {
+    StartModule();
+    engine::AudioSource* music = SourceOn("BG_Music");
+    ASSERT_NE(music, nullptr);
+    std::vector<std::string> played;
+    for (int frame = 0; frame < 60 * 12 && played.size() < 4; ++frame) {
+        const std::string name = music->clip ? music->clip->name() : "";
+        if (music->isPlaying() && (played.empty() || played.back() != name)) played.push_back(name);
+        Frames(1);
+    }
+    EXPECT_EQ(played, (std::vector<std::string>{"BGM_Track1", "BGM_Track2", "BGM_Track3", "BGM_Track1"}));
+}
+
+TEST_F(ShippedMenus, TheCameraButtonPlaysTheShutterAndFlashes) {
+    StartModule();
+    engine::AudioSource* shutter = SourceOn("ScreenshotController");
+    ASSERT_NE(shutter, nullptr);
+    EXPECT_FALSE(shutter->isPlaying());
+    script.Tap({740, 1800});
+    Frames(3);
+    EXPECT_TRUE(shutter->isPlaying());
+    auto* flash = world().Find("MenuCanvas/FlashScreen")->GetComponent<engine::Image>();
+    EXPECT_GT(flash->color.a, 0.5f);
+    Frames(60);
+    EXPECT_FLOAT_EQ(flash->color.a, 0.0f);
+    EXPECT_FALSE(shutter->isPlaying());
+    EXPECT_NE(world().Find("MenuCanvas/TopBar/CameraButton"), nullptr);  // the hidden UI is back
 }
 
 }  // namespace

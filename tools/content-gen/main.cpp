@@ -520,7 +520,7 @@ std::vector<MeshOut> Meshes() {
         out.push_back({"Island_Ledge", {Box({0, 0.25f, 0}, {2.5f, 0.5f, 4})}});
     }
     // Lobby background: a picture plane behind the companion, facing the lobby camera.
-    out.push_back({"Lobby_Background", {Quad({0, 2.0f, 0}, 10, 17.8f)}});
+    out.push_back({"Lobby_Background", {Quad({0, 1.0f, 0}, 10, 17.8f)}});
     // Fitting room: the backdrop and a round stage under the companion.
     out.push_back({"FittingRoom_Backdrop", {Quad({0, 0, 0}, 12, 20)}});
     out.push_back({"FittingRoom_Stage",

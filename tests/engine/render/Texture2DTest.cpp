@@ -120,6 +120,8 @@ TEST(Texture2D, DecodeRefusesWhatIsNotASmallEnoughPngOrJpeg) {
         {"chunk longer than the data",
          png.substr(0, 33) + std::string("\x7f\xff\xff\xf0IDAT", 8) + "data+crc",
          "a chunk is longer than the data"},
+        {"chunk header at the very end", png.substr(0, 33) + std::string("\x44\x52\x00\x00IDAT", 8) + "x",
+         "a chunk is longer than the data"},
     };
     for (const Case& c : cases) {
         std::string error;
