@@ -7,6 +7,7 @@
 
 #include "engine/anim/AnimatorController.h"
 #include "engine/audio/AudioFile.h"
+#include "engine/audio/AudioOutput.h"
 #include "engine/audio/Microphone.h"
 #include "engine/ar/ArDevice.h"
 #include "engine/ar/RecordedRoom.h"
@@ -98,6 +99,7 @@ Companion::Companion(CompanionOptions options) : options_(std::move(options)), i
     content.RegisterLoader("animator", engine::LoadAnimatorControllerAsset);
     RegisterBuiltInScenes(*impl_->world, s.ReadOnlyAssetFolder(), impl_->builtInScenes);
     content.RegisterLoader("audio", engine::LoadAudioClipAsset);
+    if (options_.audioOutput) impl_->world->Service<engine::AudioOutput>().UseSystemDevice();
     if (options_.microphone == "default") {
         impl_->world->Service<engine::Microphone>().UseSystemDevices();
     } else if (!options_.microphone.empty()) {

@@ -36,6 +36,8 @@ struct CompanionOptions {
     // The microphone: empty for none, "default" for the machine's capture devices, or a simulated device
     // fed by "silence", "tone:HZ[:SECONDS]" or a WAV/OGG file.
     std::string microphone;
+    // Sound reaches the machine's output device (when it has one); otherwise the mix is silent.
+    bool audioOutput = false;
 };
 
 class Companion {

@@ -16,7 +16,8 @@ namespace {
 std::vector<float> OneSecond() {
     std::vector<float> samples(MicrophoneStreamer::SamplesPerBufferWindow);
     for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = 0.5f * static_cast<float>(std::sin(2 * 3.14159265358979 * 440 * static_cast<double>(i) / 16000));
+        samples[i] =
+            0.5f * static_cast<float>(std::sin(2 * 3.14159265358979 * 440 * static_cast<double>(i) / 16000));
     return samples;
 }
 

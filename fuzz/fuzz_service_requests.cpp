@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "services/CostumeServer.h"
 #include "services/CostumeStore.h"
@@ -35,19 +36,26 @@ struct Service {
 
 // Sends everything, closes the sending side and reads until the service closes (or a second passes).
 std::string RoundTrip(int port, std::string_view bytes) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    // Closed with a reset at the end: hundreds of thousands of runs would otherwise use up the loopback's
-    // ports in TIME_WAIT, and connect would fail for want of a port, not for anything the service did.
-    const linger reset{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        if (errno == EADDRNOTAVAIL) return {};
-        std::abort();  // refused: the service stopped taking connections
+    // The service closes first after its answer, so each run leaves a connection in TIME_WAIT; at full speed
+    // that uses up the loopback's ports for a while. Then wait for some to come free (the runs slow down),
+    // rather than count a want of ports against the service.
+    int fd = -1;
+    for (int attempt = 0;; ++attempt) {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) std::abort();
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) break;
+        const int error = errno;
+        ::close(fd);
+        if (error != EADDRNOTAVAIL || attempt == 600)
+            std::abort();  // refused: the service stopped taking connections
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    const linger reset{1, 0};  // this side leaves nothing in TIME_WAIT
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     std::string in;
     std::size_t sent = 0;
     bool shut = false;

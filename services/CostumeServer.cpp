@@ -116,6 +116,8 @@ struct CostumeServer::Impl {
                 if (ec) break;
                 buffer.commit(n);
             }
+            // Stop may have come while that read was completing, too late for its cancel to reach it.
+            if (stopping) break;
             http::request_parser<http::string_body> parser;
             parser.header_limit(static_cast<std::uint32_t>(config.maxHeaderBytes));
             parser.body_limit(std::numeric_limits<std::uint64_t>::max());  // judged after the head

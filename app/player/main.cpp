@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
     // No screen here: UI text changes (the loading bar's status line among them) go to the log instead.
     options.logUiText = true;
     options.microphone = microphone;
+    options.audioOutput = !fast;  // a run faster than real time has nothing to play to
     options.arRoom = arRoom;
     const double fixedDelta = options.fixedDelta;
 

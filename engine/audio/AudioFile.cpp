@@ -16,7 +16,9 @@ struct MemoryFile {
     sf_count_t offset = 0;
 };
 
-sf_count_t MemLength(void* user) { return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size()); }
+sf_count_t MemLength(void* user) {
+    return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size());
+}
 
 sf_count_t MemSeek(sf_count_t offset, int whence, void* user) {
     auto* f = static_cast<MemoryFile*>(user);
@@ -38,9 +40,13 @@ sf_count_t MemRead(void* ptr, sf_count_t count, void* user) {
     return n;
 }
 
-sf_count_t MemWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t MemWrite(const void*, sf_count_t, void*) {
+    return 0;
+}
 
-sf_count_t MemTell(void* user) { return static_cast<MemoryFile*>(user)->offset; }
+sf_count_t MemTell(void* user) {
+    return static_cast<MemoryFile*>(user)->offset;
+}
 
 }  // namespace
 
@@ -82,10 +88,13 @@ std::unique_ptr<AudioClip> LoadAudioClipFile(const std::filesystem::path& path, 
     return DecodeAudioClip(bytes, path.stem().string(), error);
 }
 
-std::unique_ptr<Asset> LoadAudioClipAsset(std::string_view bytes, const std::string& key, std::string& error) {
+std::unique_ptr<Asset> LoadAudioClipAsset(std::string_view bytes, const std::string& key,
+                                          std::string& error) {
     std::string_view name = key;
-    if (const size_t slash = name.find_last_of('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
-    if (const size_t dot = name.find_last_of('.'); dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+    if (const size_t slash = name.find_last_of('/'); slash != std::string_view::npos)
+        name.remove_prefix(slash + 1);
+    if (const size_t dot = name.find_last_of('.'); dot != std::string_view::npos && dot > 0)
+        name = name.substr(0, dot);
     return DecodeAudioClip(bytes, std::string(name), error);
 }
 

@@ -11,7 +11,8 @@
 
 namespace engine {
 
-// Longest sound accepted, in sample frames (10 minutes at 48 kHz), so a forged header cannot ask for gigabytes.
+// Longest sound accepted, in sample frames (10 minutes at 48 kHz), so a forged header cannot ask for
+// gigabytes.
 inline constexpr long long kMaxDecodedFrames = 48000LL * 600;
 
 std::unique_ptr<AudioClip> DecodeAudioClip(std::string_view bytes, std::string name, std::string& error);

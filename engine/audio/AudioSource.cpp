@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/audio/AudioOutput.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -34,6 +35,7 @@ void AudioSource::Play() {
     paused_ = false;
     time_ = 0;
     playing_ = clip.get() != nullptr;
+    if (AudioClip* c = clip.get()) world().Service<AudioOutput>().Start(*this, *c, true, 1);
 }
 
 void AudioSource::Pause() {
@@ -49,11 +51,13 @@ void AudioSource::Stop() {
     paused_ = false;
     time_ = 0;
     oneShots_.clear();
+    world().Service<AudioOutput>().StopSource(*this, false);
 }
 
 void AudioSource::PlayOneShot(AudioClip* oneShot, float volumeScale) {
     if (!oneShot) return;
     oneShots_.push_back(OneShot{oneShot, volumeScale, oneShot->length()});
+    world().Service<AudioOutput>().Start(*this, *oneShot, false, volumeScale);
 }
 
 void AudioSource::OnEnable() {

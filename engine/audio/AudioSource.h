@@ -1,7 +1,8 @@
 #pragma once
-// Plays clips; no sound reaches a device yet, but the play state and position advance exactly as if it
-// did, with the world's unscaled frame time (sound does not follow the time scale). A non-looping clip
-// stops at its end; a looping one wraps. One-shots play beside the main clip and count as playing.
+// Plays clips through the world's AudioOutput (a device through SDL2 when the host opened one, a silent
+// mixer otherwise); the play state and position advance with the world's unscaled frame time (sound does
+// not follow the time scale). A non-looping clip stops at its end; a looping one wraps. One-shots play
+// beside the main clip and count as playing.
 //
 // `playOnAwake` plays when the object first becomes active. Deactivating the object stops a playing
 // source, while a paused one stays paused, so pausing before a deactivation and UnPause after the

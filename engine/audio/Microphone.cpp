@@ -24,11 +24,11 @@ bool ParseNumber(std::string_view text, double& out) {
 
 }  // namespace
 
-std::optional<MicrophoneFeed> MicrophoneFeed::Parse(std::string_view spec, std::string& error) {
+std::optional<MicrophoneFeed> MicrophoneFeed::Parse(std::string_view text, std::string& error) {
     MicrophoneFeed feed;
-    if (spec == "silence") return feed;
-    if (spec.starts_with("tone:")) {
-        std::string_view rest = spec.substr(5);
+    if (text == "silence") return feed;
+    if (text.starts_with("tone:")) {
+        std::string_view rest = text.substr(5);
         std::string_view hz = rest, seconds;
         if (const size_t colon = rest.find(':'); colon != std::string_view::npos) {
             hz = rest.substr(0, colon);
@@ -37,7 +37,7 @@ std::optional<MicrophoneFeed> MicrophoneFeed::Parse(std::string_view spec, std::
         double value = 0, length = 0;
         if (!ParseNumber(hz, value) || value <= 0 || value > 20000 ||
             (!seconds.empty() && (!ParseNumber(seconds, length) || length <= 0))) {
-            error = "Microphone tone must be tone:HZ or tone:HZ:SECONDS, got " + std::string(spec);
+            error = "Microphone tone must be tone:HZ or tone:HZ:SECONDS, got " + std::string(text);
             return std::nullopt;
         }
         feed.kind = Kind::Tone;
@@ -45,7 +45,7 @@ std::optional<MicrophoneFeed> MicrophoneFeed::Parse(std::string_view spec, std::
         feed.toneSeconds = length;
         return feed;
     }
-    auto clip = LoadAudioClipFile(std::string(spec), error);
+    auto clip = LoadAudioClipFile(std::string(text), error);
     if (!clip) return std::nullopt;
     // Mixed down to one channel.
     const int channels = clip->channels();
@@ -55,7 +55,8 @@ std::optional<MicrophoneFeed> MicrophoneFeed::Parse(std::string_view spec, std::
     feed.samples.resize(static_cast<size_t>(clip->samples()));
     for (size_t i = 0; i < feed.samples.size(); ++i) {
         float sum = 0;
-        for (int c = 0; c < channels; ++c) sum += data[i * static_cast<size_t>(channels) + static_cast<size_t>(c)];
+        for (int c = 0; c < channels; ++c)
+            sum += data[i * static_cast<size_t>(channels) + static_cast<size_t>(c)];
         feed.samples[i] = sum / static_cast<float>(channels);
     }
     return feed;
@@ -80,12 +81,13 @@ float MicrophoneFeed::SampleAt(double seconds) const {
 struct Microphone::Recording {
     std::weak_ptr<AudioClip> clip;
     const AudioClip* key = nullptr;  // the clip's address, to find the recording while it lives
-    double feedStart = 0;  // the device's own time at the start, seconds: what it hears goes on between recordings
+    double feedStart =
+        0;  // the device's own time at the start, seconds: what it hears goes on between recordings
     bool loop = false;
-    int length = 0;     // sample frames of the clip
+    int length = 0;  // sample frames of the clip
     int frequency = 0;
-    double elapsed = 0;       // seconds of recording, from the world's unscaled clock
-    long long written = 0;    // sample frames produced since the start
+    double elapsed = 0;     // seconds of recording, from the world's unscaled clock
+    long long written = 0;  // sample frames produced since the start
     bool running = true;
     SDL_AudioDeviceID sdl = 0;
     std::vector<float> pending;  // system devices: samples taken from SDL, not yet due
@@ -160,7 +162,9 @@ void Microphone::UseSystemDevices() {
     if (devices_.empty()) Log::Warning("No capture device found");
 }
 
-void Microphone::RemoveDevices() { devices_.clear(); }
+void Microphone::RemoveDevices() {
+    devices_.clear();
+}
 
 Microphone::Device* Microphone::Resolve(std::string_view name) const {
     if (devices_.empty()) return nullptr;
@@ -176,7 +180,7 @@ std::shared_ptr<AudioClip> Microphone::Start(std::string_view deviceName, bool l
     Device* device = Resolve(deviceName);
     if (!device) {
         Log::Warning(deviceName.empty() ? std::string("No microphone to record from")
-                                      : "Microphone " + std::string(deviceName) + " does not exist");
+                                        : "Microphone " + std::string(deviceName) + " does not exist");
         return nullptr;
     }
     if (lengthSeconds < 1 || lengthSeconds > 3600 || frequency < 1 || frequency > 192000) {
@@ -246,7 +250,8 @@ void Microphone::Advance() {
             long long due = static_cast<long long>(std::floor(rec.elapsed * rec.frequency + 1e-6));
             if (!rec.loop) due = std::min<long long>(due, rec.length);
             if (device->system) {
-                // The device delivers in its own rhythm; the clock decides what is due, the device what exists.
+                // The device delivers in its own rhythm; the clock decides what is due, the device what
+                // exists.
                 float chunk[4096];
                 Uint32 got = 0;
                 while ((got = SDL_DequeueAudio(rec.sdl, chunk, sizeof chunk)) > 0)
@@ -261,13 +266,14 @@ void Microphone::Advance() {
                 count -= skip;
                 block.resize(static_cast<size_t>(count));
                 if (device->system) {
-                    std::copy_n(rec.pending.begin() + static_cast<std::ptrdiff_t>(skip), count, block.begin());
+                    std::copy_n(rec.pending.begin() + static_cast<std::ptrdiff_t>(skip), count,
+                                block.begin());
                     rec.pending.erase(rec.pending.begin(),
                                       rec.pending.begin() + static_cast<std::ptrdiff_t>(skip + count));
                 } else {
                     for (long long i = 0; i < count; ++i)
-                        block[static_cast<size_t>(i)] =
-                            device->feed.SampleAt(rec.feedStart + static_cast<double>(rec.written + i) / rec.frequency);
+                        block[static_cast<size_t>(i)] = device->feed.SampleAt(
+                            rec.feedStart + static_cast<double>(rec.written + i) / rec.frequency);
                 }
                 clip->SetData(block, static_cast<int>(rec.written % rec.length));
                 rec.written += count;

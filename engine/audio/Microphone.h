@@ -27,12 +27,12 @@ struct MicrophoneFeed {
     Kind kind = Kind::Silence;
     float toneHz = 440;
     float amplitude = 0.5f;
-    double toneSeconds = 0;  // Tone: > 0 for a tone of this length followed by silence
+    double toneSeconds = 0;      // Tone: > 0 for a tone of this length followed by silence
     std::vector<float> samples;  // Samples: mono, looped
     int samplesRate = 16000;
 
     // "silence", "tone:HZ", "tone:HZ:SECONDS" or the path of a WAV/OGG file. Nothing (and `error`) otherwise.
-    static std::optional<MicrophoneFeed> Parse(std::string_view spec, std::string& error);
+    static std::optional<MicrophoneFeed> Parse(std::string_view text, std::string& error);
     // The value at `seconds` of the device's own time, which starts with its first recording.
     float SampleAt(double seconds) const;
 };

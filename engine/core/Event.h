@@ -1,5 +1,5 @@
 #pragma once
-// A notification with listeners (the usual engine's Action / UnityEvent without persistence). Listeners
+// A notification with listeners, held in memory only (no listener is saved with a scene). Listeners
 // added or removed while it is raised take effect from the next raise.
 #include <functional>
 #include <utility>

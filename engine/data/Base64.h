@@ -10,7 +10,9 @@
 
 namespace engine {
 
-constexpr std::size_t Base64EncodedLength(std::size_t bytes) { return (bytes + 2) / 3 * 4; }
+constexpr std::size_t Base64EncodedLength(std::size_t bytes) {
+    return (bytes + 2) / 3 * 4;
+}
 
 std::string Base64Encode(std::span<const std::uint8_t> bytes);
 // Appends the encoding of `bytes` to `out` (one allocation when `out` has the room reserved).

@@ -1,17 +1,19 @@
 #include "engine/net/WebSocket.h"
 
+// Boost 1.74's awaitable.hpp uses std::exchange without including it.
+#include <utility>
+
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
 #include <atomic>
-#include <utility>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -27,8 +29,8 @@
 #include "engine/core/World.h"
 #include "engine/data/Settings.h"
 #include "engine/log/Log.h"
-#include "engine/net/Url.h"
 #include "engine/net/NetworkActivity.h"
+#include "engine/net/Url.h"
 #include "engine/net/WebSocketEvents.h"
 
 namespace engine {
@@ -41,30 +43,48 @@ using tcp = boost::asio::ip::tcp;
 
 const char* ToString(WebSocketState state) {
     switch (state) {
-        case WebSocketState::Connecting: return "Connecting";
-        case WebSocketState::Open: return "Open";
-        case WebSocketState::Closing: return "Closing";
-        case WebSocketState::Closed: return "Closed";
+        case WebSocketState::Connecting:
+            return "Connecting";
+        case WebSocketState::Open:
+            return "Open";
+        case WebSocketState::Closing:
+            return "Closing";
+        case WebSocketState::Closed:
+            return "Closed";
     }
     return "Closed";
 }
 
 const char* ToString(WebSocketCloseCode code) {
     switch (code) {
-        case WebSocketCloseCode::NotSet: return "NotSet";
-        case WebSocketCloseCode::Normal: return "Normal";
-        case WebSocketCloseCode::Away: return "Away";
-        case WebSocketCloseCode::ProtocolError: return "ProtocolError";
-        case WebSocketCloseCode::UnsupportedData: return "UnsupportedData";
-        case WebSocketCloseCode::Undefined: return "Undefined";
-        case WebSocketCloseCode::NoStatus: return "NoStatus";
-        case WebSocketCloseCode::Abnormal: return "Abnormal";
-        case WebSocketCloseCode::InvalidData: return "InvalidData";
-        case WebSocketCloseCode::PolicyViolation: return "PolicyViolation";
-        case WebSocketCloseCode::TooBig: return "TooBig";
-        case WebSocketCloseCode::MandatoryExtension: return "MandatoryExtension";
-        case WebSocketCloseCode::ServerError: return "ServerError";
-        case WebSocketCloseCode::TlsHandshakeFailure: return "TlsHandshakeFailure";
+        case WebSocketCloseCode::NotSet:
+            return "NotSet";
+        case WebSocketCloseCode::Normal:
+            return "Normal";
+        case WebSocketCloseCode::Away:
+            return "Away";
+        case WebSocketCloseCode::ProtocolError:
+            return "ProtocolError";
+        case WebSocketCloseCode::UnsupportedData:
+            return "UnsupportedData";
+        case WebSocketCloseCode::Undefined:
+            return "Undefined";
+        case WebSocketCloseCode::NoStatus:
+            return "NoStatus";
+        case WebSocketCloseCode::Abnormal:
+            return "Abnormal";
+        case WebSocketCloseCode::InvalidData:
+            return "InvalidData";
+        case WebSocketCloseCode::PolicyViolation:
+            return "PolicyViolation";
+        case WebSocketCloseCode::TooBig:
+            return "TooBig";
+        case WebSocketCloseCode::MandatoryExtension:
+            return "MandatoryExtension";
+        case WebSocketCloseCode::ServerError:
+            return "ServerError";
+        case WebSocketCloseCode::TlsHandshakeFailure:
+            return "TlsHandshakeFailure";
     }
     return "Undefined";
 }
@@ -84,7 +104,7 @@ struct WebSocket::Shared final : WebSocketEventPump, NetworkActivitySource {
     };
     using Event = std::variant<Open, Message, Error, Closed>;
 
-    WebSocket* owner = nullptr;  // main thread only; cleared by the owner's destructor
+    WebSocket* owner = nullptr;                     // main thread only; cleared by the owner's destructor
     WebSocketState state = WebSocketState::Closed;  // main thread's view
     std::atomic<bool> alive{false};
     std::atomic<std::size_t> unsent{0};  // frames handed to the I/O thread and not yet written
@@ -144,8 +164,11 @@ std::string Describe(const beast::error_code& ec) {
 class WebSocket::Session {
 public:
     Session(std::shared_ptr<Shared> shared, Url url, WebSocketOptions options)
-        : shared_(std::move(shared)), url_(std::move(url)), options_(std::move(options)),
-          tls_(ssl::context::tls_client), ws_(asio::make_strand(ioc_), tls_) {}
+        : shared_(std::move(shared)),
+          url_(std::move(url)),
+          options_(std::move(options)),
+          tls_(ssl::context::tls_client),
+          ws_(asio::make_strand(ioc_), tls_) {}
 
     ~Session() {
         asio::post(ioc_, [this] {
@@ -194,31 +217,54 @@ private:
         beast::error_code ec;
         auto token = asio::redirect_error(asio::use_awaitable, ec);
         auto& tcpLayer = beast::get_lowest_layer(ws_);
-        const auto deadline = std::chrono::milliseconds(static_cast<long long>(options_.connectTimeoutSeconds * 1000));
+        const auto deadline =
+            std::chrono::milliseconds(static_cast<long long>(options_.connectTimeoutSeconds * 1000));
 
-        if (!InitTls(ec)) { Fail("TLS set-up failed: " + ec.message()); co_return; }
+        if (!InitTls(ec)) {
+            Fail("TLS set-up failed: " + ec.message());
+            co_return;
+        }
         tcp::resolver resolver(ws_.get_executor());
-        auto results = co_await resolver.async_resolve(url_.host, std::to_string(url_.EffectivePort()), token);
-        if (ec) { Fail("Could not resolve host: " + ec.message()); co_return; }
+        auto results =
+            co_await resolver.async_resolve(url_.host, std::to_string(url_.EffectivePort()), token);
+        if (ec) {
+            Fail("Could not resolve host: " + ec.message());
+            co_return;
+        }
         tcpLayer.expires_after(deadline);
         co_await tcpLayer.async_connect(results, token);
-        if (ec) { Fail(Describe(ec)); co_return; }
+        if (ec) {
+            Fail(Describe(ec));
+            co_return;
+        }
 
         // The stream's SSL object copied the context's verify mode when it was made: set it on the stream.
         ws_.next_layer().set_verify_mode(ssl::verify_peer, ec);
-        if (ec) { Fail("TLS set-up failed: " + ec.message()); co_return; }
+        if (ec) {
+            Fail("TLS set-up failed: " + ec.message());
+            co_return;
+        }
         SSL* native = ws_.next_layer().native_handle();
-        if (!SetPeerName(native)) { Fail("TLS set-up failed: bad host name"); co_return; }
+        if (!SetPeerName(native)) {
+            Fail("TLS set-up failed: bad host name");
+            co_return;
+        }
         co_await ws_.next_layer().async_handshake(ssl::stream_base::client, token);
         if (ec) {
             const long verify = SSL_get_verify_result(native);
-            if (verify != X509_V_OK)
-                { Fail(std::string("TLS certificate not trusted: ") + X509_verify_cert_error_string(verify)); co_return; }
-            { Fail(Describe(ec)); co_return; }
+            if (verify != X509_V_OK) {
+                Fail(std::string("TLS certificate not trusted: ") + X509_verify_cert_error_string(verify));
+                co_return;
+            }
+            {
+                Fail(Describe(ec));
+                co_return;
+            }
         }
 
         tcpLayer.expires_never();
-        websocket::stream_base::timeout timeouts = websocket::stream_base::timeout::suggested(beast::role_type::client);
+        websocket::stream_base::timeout timeouts =
+            websocket::stream_base::timeout::suggested(beast::role_type::client);
         timeouts.handshake_timeout = deadline;
         ws_.set_option(timeouts);
         ws_.read_message_max(options_.maxMessageBytes);
@@ -229,10 +275,15 @@ private:
         websocket::response_type response;
         co_await ws_.async_handshake(response, hostHeader, target, token);
         if (ec) {
-            if (response.result_int() != 0 && response.result() != beast::http::status::switching_protocols)
-                { Fail("WebSocket upgrade refused: HTTP " + std::to_string(response.result_int()) + " " +
-                               std::string(response.reason())); co_return; }
-            { Fail(Describe(ec)); co_return; }
+            if (response.result_int() != 0 && response.result() != beast::http::status::switching_protocols) {
+                Fail("WebSocket upgrade refused: HTTP " + std::to_string(response.result_int()) + " " +
+                     std::string(response.reason()));
+                co_return;
+            }
+            {
+                Fail(Describe(ec));
+                co_return;
+            }
         }
         open_ = true;
         shared_->alive = true;
@@ -250,7 +301,10 @@ private:
         if (closing_) co_return;  // our own close handshake reports the end
         if (ec == websocket::error::closed) {
             const auto& reason = ws_.reason();
-            { Closed(static_cast<WebSocketCloseCode>(reason.code), std::string(reason.reason.c_str())); co_return; }
+            {
+                Closed(static_cast<WebSocketCloseCode>(reason.code), std::string(reason.reason.c_str()));
+                co_return;
+            }
         }
         if (!stopping_) shared_->Push(Shared::Error{Describe(ec)});
         Closed(WebSocketCloseCode::Abnormal, "");
@@ -288,7 +342,8 @@ private:
         if (closing_) co_return;
         closing_ = true;
         shared_->alive = false;
-        co_await ws_.async_close(websocket::close_code::normal, asio::redirect_error(asio::use_awaitable, ec));
+        co_await ws_.async_close(websocket::close_code::normal,
+                                 asio::redirect_error(asio::use_awaitable, ec));
         if (ec) {
             Closed(WebSocketCloseCode::Abnormal, "");
         } else {
@@ -307,7 +362,8 @@ private:
             tls_.load_verify_file(options_.extraCaFile, ec);
             if (ec) {
                 // A missing extra certificate only narrows trust to the system store.
-                shared_->Push(Shared::Error{"Trusted certificate file could not be read: " + options_.extraCaFile});
+                shared_->Push(
+                    Shared::Error{"Trusted certificate file could not be read: " + options_.extraCaFile});
                 ec = {};
             }
         }
@@ -393,9 +449,13 @@ void WebSocket::Connect() {
     session_->Start();
 }
 
-WebSocketState WebSocket::State() const { return shared_->state; }
+WebSocketState WebSocket::State() const {
+    return shared_->state;
+}
 
-bool WebSocket::IsAlive() const { return shared_->state == WebSocketState::Open && shared_->alive; }
+bool WebSocket::IsAlive() const {
+    return shared_->state == WebSocketState::Open && shared_->alive;
+}
 
 bool WebSocket::SendText(std::string text) {
     if (shared_->state != WebSocketState::Open || !session_) return false;

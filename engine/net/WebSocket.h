@@ -39,10 +39,10 @@ enum class WebSocketCloseCode {
 const char* ToString(WebSocketCloseCode code);
 
 struct WebSocketOptions {
-    std::string extraCaFile;                     // PEM file of a further trusted certificate; empty: none
-    std::size_t maxMessageBytes = 16 << 20;      // larger incoming messages fail the connection
-    double connectTimeoutSeconds = 15;           // resolve + TCP + TLS + upgrade
-    std::size_t maxQueuedSendBytes = 8 << 20;    // a send beyond this backlog is refused
+    std::string extraCaFile;                   // PEM file of a further trusted certificate; empty: none
+    std::size_t maxMessageBytes = 16 << 20;    // larger incoming messages fail the connection
+    double connectTimeoutSeconds = 15;         // resolve + TCP + TLS + upgrade
+    std::size_t maxQueuedSendBytes = 8 << 20;  // a send beyond this backlog is refused
 };
 
 class WebSocket {

@@ -8,9 +8,13 @@ WebSocketEvents::WebSocketEvents(World& world) : world_(world) {
     hook_ = world_.AddHook(FramePhase::Sources, [this] { DeliverAll(); });
 }
 
-WebSocketEvents::~WebSocketEvents() { world_.RemoveHook(hook_); }
+WebSocketEvents::~WebSocketEvents() {
+    world_.RemoveHook(hook_);
+}
 
-void WebSocketEvents::Add(std::shared_ptr<WebSocketEventPump> pump) { pumps_.push_back(std::move(pump)); }
+void WebSocketEvents::Add(std::shared_ptr<WebSocketEventPump> pump) {
+    pumps_.push_back(std::move(pump));
+}
 
 void WebSocketEvents::DeliverAll() {
     // A handler may open another socket: deliver to the pumps present at the start, by index.

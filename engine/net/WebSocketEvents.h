@@ -1,7 +1,8 @@
 #pragma once
 // Hands WebSocket events to the main thread: each socket registers a pump, and at the start of every frame
-// the world's WebSocketEvents service (a Sources hook) lets each pump deliver what its I/O thread queued. A pump whose socket
-// is gone reports false and is dropped. A service of the world (world.Service<WebSocketEvents>()).
+// the world's WebSocketEvents service (a Sources hook) lets each pump deliver what its I/O thread queued. A
+// pump whose socket is gone reports false and is dropped. A service of the world
+// (world.Service<WebSocketEvents>()).
 #include <memory>
 #include <vector>
 

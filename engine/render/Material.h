@@ -4,7 +4,7 @@
 // draws with them; `Renderer::material()` gives a renderer its own copy (see Clone).
 //
 // Content format (asset kind "material"), every member optional:
-//   {"name": "Mat_Body", "shader": "Universal Render Pipeline/Lit", "renderQueue": 2000,
+//   {"name": "Mat_Body", "shader": "Companion/Lit", "renderQueue": 2000,
 //    "floats": {"_Smoothness": 0.5}, "ints": {"_Surface": 0},
 //    "colors": {"_BaseColor": [1, 1, 1, 1]}  (3 numbers: alpha 1), "vectors": {"_Tiling": [1, 1, 0, 0]},
 //    "textures": {"_BaseMap": "asset key"}, "keywords": ["_EMISSION"],
@@ -38,7 +38,7 @@ enum class MaterialGlobalIlluminationFlags {
 class Material final : public Asset {
 public:
     static constexpr std::string_view kAssetType = "material";
-    static constexpr std::string_view kDefaultShader = "Standard";
+    static constexpr std::string_view kDefaultShader = "Companion/Lit";
     static constexpr int kGeometryQueue = 2000;
 
     explicit Material(Shader* shader);

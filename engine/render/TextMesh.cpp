@@ -7,7 +7,9 @@ namespace engine {
 ENGINE_REGISTER_COMPONENT(TextMesh)
 
 void TextMesh::Describe(TypeBuilder<TextMesh>& t) {
-    t.Field("text", &TextMesh::text).Field("characterSize", &TextMesh::characterSize).Field("color", &TextMesh::color);
+    t.Field("text", &TextMesh::text)
+        .Field("characterSize", &TextMesh::characterSize)
+        .Field("color", &TextMesh::color);
 }
 
 void TextMesh::ForceMeshUpdate() {
@@ -20,7 +22,8 @@ void TextMesh::ForceMeshUpdate() {
             longest = std::max(longest, ++current);
         }
     }
-    renderedSize_ = Vector2{static_cast<float>(longest) * characterSize * 0.5f, static_cast<float>(lines) * characterSize};
+    renderedSize_ = Vector2{static_cast<float>(longest) * characterSize * 0.5f,
+                            static_cast<float>(lines) * characterSize};
 }
 
 }  // namespace engine

@@ -24,24 +24,26 @@ public:
 
     // The stage of that type when the camera uses it, else null. T is Transposer or Composer.
     template <class T>
-    T* GetCinemachineComponent() {
+    T* GetStage() {
         if constexpr (std::is_same_v<T, Transposer>) {
             return bodyStage == BodyStage::Transposer ? &transposer_ : nullptr;
         } else {
-            static_assert(std::is_same_v<T, Composer>, "a virtual camera's stages are Transposer and Composer");
+            static_assert(std::is_same_v<T, Composer>,
+                          "a virtual camera's stages are Transposer and Composer");
             return aimStage == AimStage::Composer ? &composer_ : nullptr;
         }
     }
     // Selects the stage of that type (keeping its settings if it was used before) and returns it.
     template <class T>
-    T* AddCinemachineComponent() {
+    T* AddStage() {
         if constexpr (std::is_same_v<T, Transposer>) {
             bodyStage = BodyStage::Transposer;
         } else {
-            static_assert(std::is_same_v<T, Composer>, "a virtual camera's stages are Transposer and Composer");
+            static_assert(std::is_same_v<T, Composer>,
+                          "a virtual camera's stages are Transposer and Composer");
             aimStage = AimStage::Composer;
         }
-        return GetCinemachineComponent<T>();
+        return GetStage<T>();
     }
 
 protected:

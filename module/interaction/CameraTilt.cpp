@@ -58,7 +58,7 @@ void CameraTilt::OnEnable() {
         return;
     }
     camera->LookAt = lookAtTarget;
-    transposer = camera->GetCinemachineComponent<engine::Transposer>();
+    transposer = camera->GetStage<engine::Transposer>();
     if (!transposer) {
         Fail("the virtual camera has no Transposer body stage.");
         return;

@@ -21,7 +21,7 @@ void GyroCameraRigControl::Start() {
         Log::Info("Virtual Camera is not assigned.");
         return;
     }
-    composer = camera->GetCinemachineComponent<engine::Composer>();
+    composer = camera->GetStage<engine::Composer>();
     if (!composer) Log::Error("GyroCameraRigControl: the virtual camera has no Composer aim stage.");
 }
 

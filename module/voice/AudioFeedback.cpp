@@ -41,7 +41,8 @@ void AudioFeedback::Start() {
     }
 }
 
-void AudioFeedback::PlayOn(const engine::Ref<engine::AudioSource>& source, const engine::Ref<engine::AudioClip>& clip) {
+void AudioFeedback::PlayOn(const engine::Ref<engine::AudioSource>& source,
+                           const engine::Ref<engine::AudioClip>& clip) {
     if (source && clip) source->PlayOneShot(clip.get());
 }
 
@@ -55,14 +56,36 @@ void AudioFeedback::PlayRandom(const std::vector<engine::Ref<engine::AudioClip>>
     PlayOn(_AS, clips[static_cast<size_t>(pick)]);
 }
 
-void AudioFeedback::OnClickSound() { PlayOn(_TapSound, onClickClip); }
-void AudioFeedback::FlickedUp() { PlayOn(_AS, FlickClip); }
-void AudioFeedback::playStunSound() { PlayOn(_AS, _shockClip); }
-void AudioFeedback::playAngrySound() { PlayRandom(_angryClip); }
-void AudioFeedback::playDizzySound() { PlayRandom(_DizzyClip); }
-void AudioFeedback::playLovingSound() { PlayRandom(_HappyClip); }
-void AudioFeedback::playBeepSound() { PlayOn(_AS, _beepClip); }
-void AudioFeedback::playFlipSound() { PlayOn(_AS, _flipClip); }
-void AudioFeedback::playSmallSpinEffect() { PlayOn(_AS, SpinSmallEffect); }
-void AudioFeedback::playBigSpinEffect() { PlayOn(_AS, SpinLargeEffect); }
-void AudioFeedback::StompSoundEffect() { PlayRandom(StompEffect); }
+void AudioFeedback::OnClickSound() {
+    PlayOn(_TapSound, onClickClip);
+}
+void AudioFeedback::FlickedUp() {
+    PlayOn(_AS, FlickClip);
+}
+void AudioFeedback::playStunSound() {
+    PlayOn(_AS, _shockClip);
+}
+void AudioFeedback::playAngrySound() {
+    PlayRandom(_angryClip);
+}
+void AudioFeedback::playDizzySound() {
+    PlayRandom(_DizzyClip);
+}
+void AudioFeedback::playLovingSound() {
+    PlayRandom(_HappyClip);
+}
+void AudioFeedback::playBeepSound() {
+    PlayOn(_AS, _beepClip);
+}
+void AudioFeedback::playFlipSound() {
+    PlayOn(_AS, _flipClip);
+}
+void AudioFeedback::playSmallSpinEffect() {
+    PlayOn(_AS, SpinSmallEffect);
+}
+void AudioFeedback::playBigSpinEffect() {
+    PlayOn(_AS, SpinLargeEffect);
+}
+void AudioFeedback::StompSoundEffect() {
+    PlayRandom(StompEffect);
+}

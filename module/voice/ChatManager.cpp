@@ -24,7 +24,8 @@ void ChatManager::Describe(engine::TypeBuilder<ChatManager>& t) {
 }
 
 void ChatManager::Start() {
-    chatData = {"Hello, this is BEXO!~0", "I am your adorable mini assistance! How may I assist you today?~1"};
+    chatData = {"Hello, this is BEXO!~0",
+                "I am your adorable mini assistance! How may I assist you today?~1"};
     ShowUserMsg();
 }
 
@@ -71,7 +72,8 @@ engine::Task ChatManager::DisplayEntry(std::string entry) {
     engine::GameObject* original = chatBarTemplate.get();
     engine::Transform* parent = content.get();
     if (!original || !parent) co_return;
-    engine::GameObject* bar = world().Instantiate(*original, engine::Vector3::Zero(), engine::Quaternion::Identity(), parent);
+    engine::GameObject* bar =
+        world().Instantiate(*original, engine::Vector3::Zero(), engine::Quaternion::Identity(), parent);
     bar->SetActive(true);
     ChatListObject* item = bar->GetComponent<ChatListObject>();
     if (!item) co_return;
@@ -101,8 +103,10 @@ engine::Task ChatManager::DisplayEntry(std::string entry) {
 
     if (engine::RectTransform* barRect = bar->GetComponent<engine::RectTransform>()) {
         const engine::Rect r = barRect->rect();
-        if (engine::RectTransform* image = RectOf(item->chatbarImage.get())) image->sizeDelta = {r.width + 5, r.height + 6};
-        if (engine::RectTransform* child = RectOf(item->childText.get())) child->sizeDelta = {r.width, r.height};
+        if (engine::RectTransform* image = RectOf(item->chatbarImage.get()))
+            image->sizeDelta = {r.width + 5, r.height + 6};
+        if (engine::RectTransform* child = RectOf(item->childText.get()))
+            child->sizeDelta = {r.width, r.height};
     }
     if (item->childText) item->childText->text = text;
 

@@ -15,8 +15,10 @@ void ChatSystem::Describe(engine::TypeBuilder<ChatSystem>& t) {
 }
 
 void ChatSystem::Awake() {
-    if (engine::Transform* bg = transform()->Find("BG")) BGSpriteRenderer = bg->gameObject()->GetComponent<engine::SpriteRenderer>();
-    if (engine::Transform* text = transform()->Find("Text")) _bubbleText = text->gameObject()->GetComponent<engine::TextMesh>();
+    if (engine::Transform* bg = transform()->Find("BG"))
+        BGSpriteRenderer = bg->gameObject()->GetComponent<engine::SpriteRenderer>();
+    if (engine::Transform* text = transform()->Find("Text"))
+        _bubbleText = text->gameObject()->GetComponent<engine::TextMesh>();
     _camera = engine::Camera::main();
 }
 
@@ -25,7 +27,8 @@ void ChatSystem::Update() {
     engine::Camera* camera = _camera.get();
     if (!target || !camera) return;
     const engine::Vector3 toCamera = camera->transform()->position() - target->position();
-    if (toCamera.SqrMagnitude() > 1e-12f) target->setRotation(engine::Quaternion::LookRotation(toCamera, engine::Vector3::Up()));
+    if (toCamera.SqrMagnitude() > 1e-12f)
+        target->setRotation(engine::Quaternion::LookRotation(toCamera, engine::Vector3::Up()));
 }
 
 void ChatSystem::Show(std::string text) {
@@ -33,7 +36,8 @@ void ChatSystem::Show(std::string text) {
     if (engine::TextMesh* mesh = _bubbleText.get()) {
         mesh->text = std::move(text);
         mesh->ForceMeshUpdate();
-        if (engine::SpriteRenderer* bg = BGSpriteRenderer.get()) bg->size = mesh->renderedSize() + engine::Vector2{5, 2};
+        if (engine::SpriteRenderer* bg = BGSpriteRenderer.get())
+            bg->size = mesh->renderedSize() + engine::Vector2{5, 2};
     }
 }
 
@@ -44,11 +48,17 @@ void ChatSystem::Setup(std::string text) {
     StartEndTask();
 }
 
-void ChatSystem::ShowTimer(std::string timerText) { Show(std::move(timerText)); }
+void ChatSystem::ShowTimer(std::string timerText) {
+    Show(std::move(timerText));
+}
 
-void ChatSystem::ResetChat() { StartEndTask(); }
+void ChatSystem::ResetChat() {
+    StartEndTask();
+}
 
-void ChatSystem::StartEndTask() { endTask_ = StartCoroutine(EndChat()); }
+void ChatSystem::StartEndTask() {
+    endTask_ = StartCoroutine(EndChat());
+}
 
 engine::Task ChatSystem::EndChat() {
     co_await engine::WaitForSeconds{3.0f};

@@ -29,7 +29,8 @@ public:
     int _micPosition = 0;
 
     static std::vector<std::int16_t> ConvertFloatToPCM16(std::span<const float> samples);
-    static std::vector<std::uint8_t> CreateWavHeader(int dataLength, int sampleRate, int channels, int bitsPerSample);
+    static std::vector<std::uint8_t> CreateWavHeader(int dataLength, int sampleRate, int channels,
+                                                     int bitsPerSample);
     static std::string ProcessAudioChunk(std::span<const float> samples);
 
     void ConnectWebServer();

@@ -40,7 +40,8 @@ void MicrophoneStreamerBase64::StartConnectToServer() {
 
 void MicrophoneStreamerBase64::Update() {
     if (!_microphoneClip) return;
-    const int position = world().Service<engine::Microphone>().GetPosition(microphoneName, _microphoneClip.get());
+    const int position =
+        world().Service<engine::Microphone>().GetPosition(microphoneName, _microphoneClip.get());
     if (position <= lastPosition) return;
     std::vector<float> samples(static_cast<size_t>(position - lastPosition));
     _microphoneClip->GetData(samples, lastPosition);

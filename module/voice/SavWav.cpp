@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 
 bool SavWav::Save(std::string filePath, const engine::AudioClip* clip) {
     std::string lower = filePath;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     if (!lower.ends_with(".wav")) filePath += ".wav";
     if (!clip) {
         engine::Log::Error("No clip to save as " + filePath);
@@ -36,7 +37,8 @@ bool SavWav::Save(std::string filePath, const engine::AudioClip* clip) {
     std::vector<std::uint8_t> bytes(voice::kWavHeaderBytes, 0);
     bytes.reserve(voice::kWavHeaderBytes + data.size() * 2);
     voice::AppendPcm16Wrapped(std::span<const float>(data), bytes);
-    const auto header = voice::CreateWavHeader(static_cast<int>(data.size() * 2), clip->frequency(), channels, 16);
+    const auto header =
+        voice::CreateWavHeader(static_cast<int>(data.size() * 2), clip->frequency(), channels, 16);
     std::copy(header.begin(), header.end(), bytes.begin());
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();

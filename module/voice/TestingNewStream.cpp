@@ -54,7 +54,8 @@ engine::Task TestingNewStream::CaptureAudio() {
 
 void TestingNewStream::SendRecorded() {
     if (!_microphoneClip) return;
-    const int position = world().Service<engine::Microphone>().GetPosition(microphoneName, _microphoneClip.get());
+    const int position =
+        world().Service<engine::Microphone>().GetPosition(microphoneName, _microphoneClip.get());
     // After a wrap, reading restarts at 0: the samples at the end of the ring are skipped.
     if (position < lastPosition) lastPosition = 0;
     const int count = position - lastPosition;

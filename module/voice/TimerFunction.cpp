@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/input/Input.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/log/Log.h"
 #include "module/voice/AudioFeedback.h"
 #include "module/voice/ChatSystem.h"
@@ -33,7 +33,9 @@ std::string TimerFunction::FormatTime(float t) {
     return buf;
 }
 
-void TimerFunction::Awake() { _feedback = GetComponent<AudioFeedback>(); }
+void TimerFunction::Awake() {
+    _feedback = GetComponent<AudioFeedback>();
+}
 
 void TimerFunction::StartTimer() {
     isRunning = true;

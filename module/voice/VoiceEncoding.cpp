@@ -88,7 +88,8 @@ void AppendFloat32(std::span<const float> samples, std::vector<std::uint8_t>& ou
 }
 
 std::string EncodeWavChunk(std::span<const float> samples, int sampleRate) {
-    std::vector<std::uint8_t> bytes = CreateWavHeader(static_cast<int>(samples.size() * 2), sampleRate, 1, 16);
+    std::vector<std::uint8_t> bytes =
+        CreateWavHeader(static_cast<int>(samples.size() * 2), sampleRate, 1, 16);
     bytes.reserve(kWavHeaderBytes + samples.size() * 2);
     AppendPcm16Clamped(samples, bytes);
     return engine::Base64Encode(bytes);

@@ -9,8 +9,9 @@ namespace voice {
 
 std::string VoiceSocketAddress(engine::World& world) {
     const engine::Settings settings = engine::Settings::Current(world);
-    return "wss://" + settings.voiceServiceHost + "/v0/evi/chat?api_key=" +
-           engine::UrlEncode(settings.voiceApiKey.Reveal()) + "&config_id=" + engine::UrlEncode(settings.voiceConfigId);
+    return "wss://" + settings.voiceServiceHost +
+           "/v0/evi/chat?api_key=" + engine::UrlEncode(settings.voiceApiKey.Reveal()) +
+           "&config_id=" + engine::UrlEncode(settings.voiceConfigId);
 }
 
 std::unique_ptr<engine::WebSocket> CreateVoiceSocket(engine::World& world) {
@@ -20,7 +21,9 @@ std::unique_ptr<engine::WebSocket> CreateVoiceSocket(engine::World& world) {
 void ConnectVoiceSocket(engine::World& world, engine::WebSocket& ws) {
     const engine::Settings settings = engine::Settings::Current(world);
     if (settings.voiceApiKey.Empty() || settings.voiceConfigId.empty()) {
-        engine::Log::Warning("The voice service is not configured (voiceApiKey, voiceConfigId): the voice socket stays closed");
+        engine::Log::Warning(
+            "The voice service is not configured (voiceApiKey, voiceConfigId): the voice socket stays "
+            "closed");
         return;
     }
     ws.Connect();
@@ -28,7 +31,8 @@ void ConnectVoiceSocket(engine::World& world, engine::WebSocket& ws) {
 
 void LogNotOpen(const engine::WebSocket* ws) {
     const engine::WebSocketState state = ws ? ws->State() : engine::WebSocketState::Closed;
-    engine::Log::Error(std::string("WebSocket connection is not open. Current state: ") + engine::ToString(state));
+    engine::Log::Error(std::string("WebSocket connection is not open. Current state: ") +
+                       engine::ToString(state));
 }
 
 void SendChunk(engine::WebSocket* ws, std::string_view base64) {

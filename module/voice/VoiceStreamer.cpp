@@ -15,7 +15,9 @@ using engine::Log;
 
 ENGINE_REGISTER_COMPONENT(VoiceStreamer)
 
-std::string VoiceStreamer::UploadBody(const std::string& base64) { return "{\"audioData\": \"" + base64 + "\"}"; }
+std::string VoiceStreamer::UploadBody(const std::string& base64) {
+    return "{\"audioData\": \"" + base64 + "\"}";
+}
 
 void VoiceStreamer::Awake() {
     serverUrl = engine::Settings::Current(world()).uploadAddress;
@@ -26,7 +28,9 @@ void VoiceStreamer::Awake() {
 }
 
 void VoiceStreamer::Update() {
-    if (!_microphoneClip || !world().Service<engine::Microphone>().IsRecording(microphoneName, _microphoneClip.get())) return;
+    if (!_microphoneClip ||
+        !world().Service<engine::Microphone>().IsRecording(microphoneName, _microphoneClip.get()))
+        return;
     std::vector<std::uint8_t> bytes;
     voice::AppendFloat32(std::span<const float>(_microphoneClip->data()), bytes);
     StartCoroutine(SendAudioToServer(engine::Base64Encode(bytes)));

@@ -39,7 +39,8 @@ engine::Task WebSocketAudioStreamer::StreamAudio() {
     std::vector<float> window(WindowSamples);
     std::vector<std::uint8_t> bytes;
     while (isStreaming) {
-        const int position = world().Service<engine::Microphone>().GetPosition(microphoneName, _microphoneClip.get());
+        const int position =
+            world().Service<engine::Microphone>().GetPosition(microphoneName, _microphoneClip.get());
         // Skipped without a log while the socket is not open.
         if (_microphoneClip && ws && ws->IsAlive() && position >= WindowSamples) {
             _microphoneClip->GetData(window, position - WindowSamples);

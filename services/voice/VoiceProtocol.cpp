@@ -15,7 +15,9 @@ std::uint32_t Le32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint16_t Le16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
 void Put32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
@@ -31,7 +33,8 @@ std::optional<std::vector<std::uint8_t>> DecodeBase64(std::string_view text) {
     if (text[text.size() - 2] == '=') ++padding;
     for (size_t i = 0; i < text.size() - padding; ++i) {
         const char c = text[i];
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/'))
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+              c == '/'))
             return std::nullopt;
     }
     std::vector<std::uint8_t> out(text.size() / 4 * 3);
@@ -56,7 +59,9 @@ std::string Seconds(double s) {
     return buf;
 }
 
-std::string MessageId(const Utterance& u) { return "reply-" + std::to_string(u.index); }
+std::string MessageId(const Utterance& u) {
+    return "reply-" + std::to_string(u.index);
+}
 
 }  // namespace
 
@@ -75,13 +80,14 @@ std::optional<WavInfo> ParseWavHeader(std::span<const std::uint8_t> b, std::stri
     info.sampleRate = static_cast<int>(Le32(&b[24]));
     info.bitsPerSample = Le16(&b[34]);
     info.dataBytes = Le32(&b[40]);
-    if (Le32(&b[16]) != 16 || Le16(&b[20]) != 1 || info.bitsPerSample != 16 || info.channels < 1 || info.channels > 2 ||
-        info.sampleRate < 8000 || info.sampleRate > 192000) {
+    if (Le32(&b[16]) != 16 || Le16(&b[20]) != 1 || info.bitsPerSample != 16 || info.channels < 1 ||
+        info.channels > 2 || info.sampleRate < 8000 || info.sampleRate > 192000) {
         error = "not 16-bit PCM with one or two channels at 8000..192000 Hz";
         return std::nullopt;
     }
     const auto blockAlign = static_cast<std::uint32_t>(info.channels * 2);
-    if (Le16(&b[32]) != blockAlign || Le32(&b[28]) != blockAlign * static_cast<std::uint32_t>(info.sampleRate)) {
+    if (Le16(&b[32]) != blockAlign ||
+        Le32(&b[28]) != blockAlign * static_cast<std::uint32_t>(info.sampleRate)) {
         error = "byte rate or block align disagree with the format";
         return std::nullopt;
     }
@@ -112,7 +118,8 @@ std::vector<std::uint8_t> MakeWav(std::span<const std::int16_t> samples, int sam
     Put16(&out[34], 16);
     std::memcpy(&out[36], "data", 4);
     Put32(&out[40], data);
-    for (size_t i = 0; i < samples.size(); ++i) Put16(&out[44 + 2 * i], static_cast<std::uint16_t>(samples[i]));
+    for (size_t i = 0; i < samples.size(); ++i)
+        Put16(&out[44 + 2 * i], static_cast<std::uint16_t>(samples[i]));
     return out;
 }
 
@@ -216,47 +223,56 @@ void Conversation::EndUtterance(std::vector<Utterance>& out) {
 }
 
 std::string ErrorMessage(std::string_view code, std::string_view slug, std::string_view message) {
-    return nlohmann::ordered_json{{"type", "error"}, {"code", code}, {"slug", slug}, {"message", message}}.dump();
+    return nlohmann::ordered_json{{"type", "error"}, {"code", code}, {"slug", slug}, {"message", message}}
+        .dump();
 }
 
 std::string UserMessage(const Utterance& u) {
     return nlohmann::ordered_json{{"type", "user_message"},
-                          {"message", {{"role", "user"}, {"content", u.userText}}},
-                          {"from_text", false},
-                          {"interim", false}}
+                                  {"message", {{"role", "user"}, {"content", u.userText}}},
+                                  {"from_text", false},
+                                  {"interim", false}}
         .dump();
 }
 
 std::string AssistantMessage(const Utterance& u) {
     return nlohmann::ordered_json{{"type", "assistant_message"},
-                          {"id", MessageId(u)},
-                          {"message", {{"role", "assistant"}, {"content", u.replyText}}},
-                          {"from_text", false}}
+                                  {"id", MessageId(u)},
+                                  {"message", {{"role", "assistant"}, {"content", u.replyText}}},
+                                  {"from_text", false}}
         .dump();
 }
 
 std::string AudioOutputMessage(const Utterance& u, std::span<const std::uint8_t> wav) {
-    return nlohmann::ordered_json{{"type", "audio_output"}, {"id", MessageId(u)}, {"index", 0}, {"data", EncodeBase64(wav)}}
+    return nlohmann::ordered_json{
+        {"type", "audio_output"}, {"id", MessageId(u)}, {"index", 0}, {"data", EncodeBase64(wav)}}
         .dump();
 }
 
-std::string AssistantEnd() { return R"({"type":"assistant_end"})"; }
+std::string AssistantEnd() {
+    return R"({"type":"assistant_end"})";
+}
 
 int JsonDepth(std::string_view text, int limit) {
     int depth = 0, deepest = 0;
     bool inString = false, escaped = false;
     for (char c : text) {
         if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
             continue;
         }
-        if (c == '"') inString = true;
+        if (c == '"')
+            inString = true;
         else if (c == '[' || c == '{') {
             deepest = std::max(deepest, ++depth);
             if (deepest > limit) return deepest;
-        } else if (c == ']' || c == '}') --depth;
+        } else if (c == ']' || c == '}')
+            --depth;
     }
     return deepest;
 }

@@ -18,7 +18,11 @@ struct WavInfo {
     int sampleRate = 0;
     int bitsPerSample = 0;
     std::size_t dataBytes = 0;
-    std::size_t samples() const { return bitsPerSample ? dataBytes / (static_cast<std::size_t>(bitsPerSample) / 8) / static_cast<std::size_t>(channels) : 0; }
+    std::size_t samples() const {
+        return bitsPerSample ? dataBytes / (static_cast<std::size_t>(bitsPerSample) / 8) /
+                                   static_cast<std::size_t>(channels)
+                             : 0;
+    }
 };
 
 // A canonical 44-byte PCM header whose sizes agree with `bytes`; nothing and `error` otherwise.
@@ -34,7 +38,7 @@ struct ConversationOptions {
 };
 
 struct Utterance {
-    int index = 0;           // 1, 2, ... per connection
+    int index = 0;  // 1, 2, ... per connection
     double speechSeconds = 0;
     std::string userText;
     std::string replyText;

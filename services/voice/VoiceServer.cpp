@@ -1,8 +1,9 @@
 #include "services/voice/VoiceServer.h"
 
-#include <openssl/crypto.h>
-
+// Boost 1.74's awaitable.hpp uses std::exchange without including it.
 #include <utility>
+
+#include <openssl/crypto.h>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -107,7 +108,8 @@ struct VoiceServer::Impl {
         if (options.log) options.log(line);
     }
 
-    template <class F> void WithStats(F f) {
+    template <class F>
+    void WithStats(F f) {
         std::lock_guard lock(mutex);
         f(stats);
     }
@@ -125,8 +127,7 @@ struct VoiceServer::Impl {
         }
     }
 
-    asio::awaitable<void> Refuse(Stream& stream, unsigned version, http::status status,
-                                 std::string why) {
+    asio::awaitable<void> Refuse(Stream& stream, unsigned version, http::status status, std::string why) {
         WithStats([](VoiceServerStats& s) { ++s.refused; });
         Log("upgrade refused: " + std::to_string(static_cast<int>(status)) + " " + why);
         http::response<http::string_body> res{status, version};
@@ -157,7 +158,8 @@ struct VoiceServer::Impl {
         const std::string_view target(req.target().data(), req.target().size());
         const size_t q = target.find('?');
         const std::string_view path = target.substr(0, q);
-        const auto query = ParseQuery(q == std::string_view::npos ? std::string_view() : target.substr(q + 1));
+        const auto query =
+            ParseQuery(q == std::string_view::npos ? std::string_view() : target.substr(q + 1));
         if (!websocket::is_upgrade(req)) {
             co_await Refuse(stream, req.version(), http::status::bad_request, "WebSocket upgrade expected");
             co_return;
@@ -176,7 +178,8 @@ struct VoiceServer::Impl {
         int id = 0;
         {
             std::lock_guard lock(mutex);
-            if (active >= options.maxConnections) id = -1;
+            if (active >= options.maxConnections)
+                id = -1;
             else {
                 ++active;
                 id = nextId++;
@@ -232,8 +235,8 @@ struct VoiceServer::Impl {
                         ++s.audioInputs;
                         s.secondsReceived += outcome.seconds;
                         if (outcome.wav) ++s.wavChunks;
-                        if (outcome.wav && outcome.wavInfo.sampleRate == 16000 && outcome.wavInfo.channels == 1 &&
-                            outcome.samples == 16000)
+                        if (outcome.wav && outcome.wavInfo.sampleRate == 16000 &&
+                            outcome.wavInfo.channels == 1 && outcome.samples == 16000)
                             ++s.wavChunksOf16000;
                     });
                     Log("audio_input " + std::to_string(conversation.audioInputs()) +
@@ -276,8 +279,9 @@ struct VoiceServer::Impl {
             live.erase(id);
             --active;
         }
-        Log("connection " + std::to_string(id) + " closed after " + std::to_string(conversation.audioInputs()) +
-            " audio inputs, " + std::to_string(conversation.secondsReceived()) + " s");
+        Log("connection " + std::to_string(id) + " closed after " +
+            std::to_string(conversation.audioInputs()) + " audio inputs, " +
+            std::to_string(conversation.secondsReceived()) + " s");
     }
 };
 
@@ -285,7 +289,9 @@ VoiceServer::VoiceServer(VoiceServerOptions options) : impl_(std::make_unique<Im
     impl_->options = std::move(options);
 }
 
-VoiceServer::~VoiceServer() { Stop(); }
+VoiceServer::~VoiceServer() {
+    Stop();
+}
 
 int VoiceServer::Start() {
     Impl& m = *impl_;
@@ -295,14 +301,16 @@ int VoiceServer::Start() {
     m.tls.use_certificate_chain_file(m.options.certificateFile.string(), ec);
     if (!ec) m.tls.use_private_key_file(m.options.keyFile.string(), ssl::context::pem, ec);
     if (ec) throw std::runtime_error("TLS identity could not be loaded: " + ec.message());
-    const tcp::endpoint endpoint(asio::ip::make_address(m.options.host, ec), static_cast<unsigned short>(m.options.port));
+    const tcp::endpoint endpoint(asio::ip::make_address(m.options.host, ec),
+                                 static_cast<unsigned short>(m.options.port));
     if (ec) throw std::runtime_error("bad listen address " + m.options.host);
     m.acceptor.open(endpoint.protocol(), ec);
     if (!ec) m.acceptor.set_option(asio::socket_base::reuse_address(true), ec);
     if (!ec) m.acceptor.bind(endpoint, ec);
     if (!ec) m.acceptor.listen(asio::socket_base::max_listen_connections, ec);
-    if (ec) throw std::runtime_error("cannot listen on " + m.options.host + ":" + std::to_string(m.options.port) +
-                                     ": " + ec.message());
+    if (ec)
+        throw std::runtime_error("cannot listen on " + m.options.host + ":" + std::to_string(m.options.port) +
+                                 ": " + ec.message());
     const int port = m.acceptor.local_endpoint().port();
     asio::co_spawn(m.ioc, m.Listen(), asio::detached);
     for (int i = 0; i < 2; ++i) m.threads.emplace_back([&m] { m.ioc.run(); });
@@ -353,13 +361,14 @@ void VoiceServer::CloseAll() {
                 ++m.stats.closedByService;
             }
             if (*l.writing) return;  // the session closes after its write
-            asio::co_spawn(l.ws->get_executor(),
-                           [ws = l.ws]() -> asio::awaitable<void> {
-                               beast::error_code ec;
-                               co_await ws->async_close(websocket::close_code::normal,
-                                                        asio::redirect_error(asio::use_awaitable, ec));
-                           },
-                           asio::detached);
+            asio::co_spawn(
+                l.ws->get_executor(),
+                [ws = l.ws]() -> asio::awaitable<void> {
+                    beast::error_code ec;
+                    co_await ws->async_close(websocket::close_code::normal,
+                                             asio::redirect_error(asio::use_awaitable, ec));
+                },
+                asio::detached);
         });
     }
 }

@@ -38,7 +38,7 @@ struct VoiceServerStats {
     std::size_t wavChunks = 0;
     std::size_t wavChunksOf16000 = 0;  // 16000-sample mono 16 kHz chunks
     double secondsReceived = 0;
-    std::size_t errors = 0;       // error messages sent
+    std::size_t errors = 0;  // error messages sent
     std::size_t utterances = 0;
     std::size_t closedByService = 0;
 };

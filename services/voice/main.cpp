@@ -18,20 +18,31 @@ int main(int argc, char** argv) {
     voicesvc::VoiceServerOptions options;
     options.port = 8790;
     std::string dataFolder;
-    app.add_option("--port", options.port, "TCP port; 0 picks a free one")->check(CLI::Range(0, 65535))->capture_default_str();
-    app.add_option("--api-key", options.apiKey, "the api_key clients must send")->envname("VOICE_SERVICE_API_KEY")->required();
+    app.add_option("--port", options.port, "TCP port; 0 picks a free one")
+        ->check(CLI::Range(0, 65535))
+        ->capture_default_str();
+    app.add_option("--api-key", options.apiKey, "the api_key clients must send")
+        ->envname("VOICE_SERVICE_API_KEY")
+        ->required();
     app.add_option("--config-id", options.configId, "the config_id clients must send")->required();
-    app.add_option("--data", dataFolder, "folder of the development certificate (made at the first start)")->required();
+    app.add_option("--data", dataFolder, "folder of the development certificate (made at the first start)")
+        ->required();
     app.add_option("--idle-seconds", options.idleSeconds, "a connection silent this long is closed")
-        ->check(CLI::PositiveNumber)->capture_default_str();
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
     app.add_option("--max-connections", options.maxConnections, "connections served at once")
-        ->check(CLI::Range(1, 1024))->capture_default_str();
+        ->check(CLI::Range(1, 1024))
+        ->capture_default_str();
     app.add_option("--max-frame-bytes", options.maxFrameBytes, "largest frame accepted")
-        ->check(CLI::Range(1024, 64 << 20))->capture_default_str();
+        ->check(CLI::Range(1024, 64 << 20))
+        ->capture_default_str();
     app.add_option("--silence-seconds", options.conversation.silenceSeconds, "silence that ends an utterance")
-        ->check(CLI::PositiveNumber)->capture_default_str();
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
     app.add_option("--max-utterance-seconds", options.conversation.maxUtteranceSeconds,
-                   "speech longer than this is answered anyway")->check(CLI::PositiveNumber)->capture_default_str();
+                   "speech longer than this is answered anyway")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
     CLI11_PARSE(app, argc, argv);
     if (options.apiKey.empty() || options.configId.empty()) {
         std::cerr << "voice-service: --api-key and --config-id must not be empty\n";

@@ -37,7 +37,14 @@ TEST(Demo, TheFastDemoTellsTheModulesStoryWithoutAnError) {
     const std::string err = ReadFile(dir / "err.txt");
     const std::string service = ReadFile(dir / "costume-service.log");
 
-    EXPECT_EQ(Count(err, "[error]"), 0u) << err;
+    // Without a GL display each screenshot line says it could not draw; that is the only error allowed.
+    size_t errors = 0;
+    const bool renderingOff = Count(err, "Rendering is off") > 0;
+    for (size_t at = err.find("[error]"); at != std::string::npos; at = err.find("[error]", at + 1)) {
+        const std::string line = err.substr(at, err.find('\n', at) - at);
+        if (!renderingOff || line.find("rendering is off") == std::string::npos) ++errors;
+    }
+    EXPECT_EQ(errors, 0u) << err;
     // The user data went first and waited for "GameManager"; no request went out without credentials.
     EXPECT_EQ(Count(err, "Host message for 'GameManager.GetUserDataFromReact' waits"), 1u);
     EXPECT_EQ(Count(service, "GET /api/bexo-ingame/equipped-item 401"), 0u) << service;

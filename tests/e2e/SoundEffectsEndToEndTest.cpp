@@ -42,8 +42,8 @@ TEST(SoundEffectsEndToEnd, ShippedEffectsAreDecodedAndPlayOnTheVoiceChatObject) 
     ASSERT_EQ(feedback->_angryClip.size(), 1u);
     ASSERT_TRUE(feedback->_angryClip[0]);  // from OGG/Vorbis
     EXPECT_NEAR(feedback->_angryClip[0]->length(), 0.3f, 0.01f);
-    for (const auto& clip : {feedback->onClickClip, feedback->FlickClip, feedback->_shockClip, feedback->_flipClip,
-                             feedback->SpinSmallEffect, feedback->SpinLargeEffect})
+    for (const auto& clip : {feedback->onClickClip, feedback->FlickClip, feedback->_shockClip,
+                             feedback->_flipClip, feedback->SpinSmallEffect, feedback->SpinLargeEffect})
         EXPECT_TRUE(clip);
 
     engine::AudioSource* source = voice->GetComponent<engine::AudioSource>();

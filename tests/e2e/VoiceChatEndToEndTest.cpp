@@ -1,11 +1,10 @@
 // The shipped main scene's voice chat through the player: its MicrophoneStreamer against the reference
 // voice service over TLS on loopback, and its VoiceRecorder storing an utterance.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
@@ -47,15 +46,17 @@ size_t CountPrefix(const std::vector<std::string>& lines, std::string_view prefi
 class VoiceChatEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("companion-voice-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            fs::temp_directory_path() / ("companion-voice-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
     void TearDown() override { fs::remove_all(folder); }
 
     // The player in real time for `seconds`, pointed at the peer through its environment; the log lines.
-    std::vector<std::string> RunPlayer(const VoiceServicePeer& peer, const std::string& microphone, int seconds) {
+    std::vector<std::string> RunPlayer(const VoiceServicePeer& peer, const std::string& microphone,
+                                       int seconds) {
         const fs::path in = folder / "stdin.jsonl", out = folder / "stdout.txt", err = folder / "stderr.txt";
         std::ofstream(in) << "{\"wait\":" << seconds + 1 << "}\n";
         const engine::Settings s = engine::Settings::Current();
@@ -68,8 +69,8 @@ protected:
             "COMPANION_CACHE_FOLDER=" + (folder / "cache").string(),
         };
         (void)peer;
-        std::vector<std::string> argv{COMPANION_PLAYER_EXE, "--seconds", std::to_string(seconds), "--microphone",
-                                      microphone};
+        std::vector<std::string> argv{COMPANION_PLAYER_EXE, "--seconds", std::to_string(seconds),
+                                      "--microphone", microphone};
         const pid_t pid = ::fork();
         if (pid == 0) {
             for (auto& e : env) ::putenv(e.data());
@@ -119,7 +120,8 @@ TEST_F(VoiceChatEndToEnd, ShippedSceneStreamsEachSecondOfAToneAndLogsTheReplies)
         return s;
     }();
     EXPECT_EQ(CountPrefix(log, "Connection opened"), 1u) << all;
-    const size_t sent = CountPrefix(log, "Sending audio input payload: {\"type\":\"audio_input\",\"data\":\"");
+    const size_t sent =
+        CountPrefix(log, "Sending audio input payload: {\"type\":\"audio_input\",\"data\":\"");
     const size_t dropped = CountPrefix(log, "WebSocket connection is not open. Current state: Connecting");
     // The start-up takes a moment before the main scene (and its streamer) exists; then one chunk a second.
     EXPECT_GE(sent + dropped, 5u) << all;
@@ -145,8 +147,8 @@ TEST_F(VoiceChatEndToEnd, ShippedRecorderStoresAToneThenSilenceAsUserVoice) {
     ASSERT_TRUE(fs::exists(file));
     std::string info;
     {
-        std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(("sox --i '" + file.string() + "' 2>&1").c_str(), "r"),
-                                                   ::pclose);
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(
+            ::popen(("sox --i '" + file.string() + "' 2>&1").c_str(), "r"), ::pclose);
         std::array<char, 256> buf{};
         while (pipe && std::fgets(buf.data(), buf.size(), pipe.get())) info += buf.data();
     }

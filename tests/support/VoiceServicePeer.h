@@ -23,7 +23,8 @@ public:
     static constexpr const char* kApiKey = "k3yK3yk3yK3yk3yK3yk3yK3yk3yK3yk3yK3yk3yK3yk3yK3y";
     static constexpr const char* kConfigId = "0b7e3f1a-2c4d-4e5f-8a9b-0c1d2e3f4a5b";
 
-    explicit VoiceServicePeer(voicesvc::VoiceServerOptions options = {}) : previous_(engine::Settings::Current()) {
+    explicit VoiceServicePeer(voicesvc::VoiceServerOptions options = {})
+        : previous_(engine::Settings::Current()) {
         folder_ = std::filesystem::temp_directory_path() /
                   ("voice-peer-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}()));
         const auto identity = voicesvc::EnsureDevIdentity(folder_);

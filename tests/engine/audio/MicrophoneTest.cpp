@@ -1,9 +1,8 @@
-#include "engine/audio/Microphone.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "engine/audio/Microphone.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 

@@ -1,11 +1,10 @@
-#include "engine/net/WebSocket.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/core/World.h"
+#include "engine/net/WebSocket.h"
 #include "support/VoiceServicePeer.h"
 
 namespace engine {

@@ -12,15 +12,15 @@ namespace engine {
 namespace {
 
 Material MakeLit(std::string name = "Mat") {
-    return Material(std::move(name), Shader::Find("Universal Render Pipeline/Lit"));
+    return Material(std::move(name), Shader::Find("Companion/Lit"));
 }
 
 TEST(Shader, FindGivesOneShaderPerNameAndNoneForAnEmptyName) {
-    Shader* lit = Shader::Find("Universal Render Pipeline/Lit");
+    Shader* lit = Shader::Find("Companion/Lit");
     ASSERT_NE(lit, nullptr);
-    EXPECT_EQ(lit->name(), "Universal Render Pipeline/Lit");
-    EXPECT_EQ(Shader::Find("Universal Render Pipeline/Lit"), lit);
-    EXPECT_NE(Shader::Find("Unlit/Texture"), lit);
+    EXPECT_EQ(lit->name(), "Companion/Lit");
+    EXPECT_EQ(Shader::Find("Companion/Lit"), lit);
+    EXPECT_NE(Shader::Find("Companion/Unlit"), lit);
     EXPECT_EQ(Shader::Find(""), nullptr);
 }
 
@@ -174,7 +174,7 @@ TEST(Material, MainColourAndTexturePreferTheLegacyNamesThenThePipelineNames) {
 
 TEST(MaterialJson, LoadsEveryMemberOfTheContentFormat) {
     const std::string json = R"({
-        "name": "Mat_Body", "shader": "Universal Render Pipeline/Lit", "renderQueue": 2450,
+        "name": "Mat_Body", "shader": "Companion/Lit", "renderQueue": 2450,
         "floats": {"_Smoothness": 0.5}, "ints": {"_Surface": 1},
         "colors": {"_BaseColor": [1, 0.5, 0.25], "_EmissionColor": [0, 1, 1, 8]},
         "vectors": {"_Tiling": [1, 2, 3, 4]}, "textures": {"_BaseMap": "tex/body.png", "_EmissionMap": "tex/face.png"},
@@ -186,7 +186,7 @@ TEST(MaterialJson, LoadsEveryMemberOfTheContentFormat) {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->assetType(), "material");
     EXPECT_EQ(m->name(), "Mat_Body");
-    EXPECT_EQ(m->shader(), Shader::Find("Universal Render Pipeline/Lit"));
+    EXPECT_EQ(m->shader(), Shader::Find("Companion/Lit"));
     EXPECT_EQ(m->renderQueue(), 2450);
     EXPECT_FLOAT_EQ(m->GetFloat("_Smoothness"), 0.5f);
     EXPECT_EQ(m->properties().Find("_Surface")->type, MaterialPropertyType::Int);

@@ -21,8 +21,8 @@ protected:
         eyes.SetColor("_BaseColor", Color::Black());
     }
     World world;
-    Material body{"Mat_Body", Shader::Find("Universal Render Pipeline/Lit")};
-    Material eyes{"Mat_Eyes", Shader::Find("Universal Render Pipeline/Lit")};
+    Material body{"Mat_Body", Shader::Find("Companion/Lit")};
+    Material eyes{"Mat_Eyes", Shader::Find("Companion/Lit")};
 };
 
 TEST_F(RendererTest, MaterialGivesThisRendererItsOwnCopyOnceAndLeavesTheSharedOneAlone) {

@@ -13,7 +13,7 @@ namespace {
 VirtualCamera* MakeFollower(Rig& rig, Transform* target, const Vector3& offset, float damping) {
     VirtualCamera* vcam = rig.MakeCamera("Follower", {0, 0, 0});
     vcam->Follow = target;
-    Transposer* body = vcam->AddCinemachineComponent<Transposer>();
+    Transposer* body = vcam->AddStage<Transposer>();
     body->m_FollowOffset = offset;
     body->m_XDamping = body->m_YDamping = body->m_ZDamping = damping;
     return vcam;
@@ -23,13 +23,13 @@ TEST(VirtualCamera, WithoutStagesItShowsItsOwnPlacementAndHasNoStageToGive) {
     Rig rig;
     VirtualCamera* vcam = rig.MakeCamera("Still", {1, 2, 3}, 10, {10, 20, 0});
     vcam->Follow = rig.MakeTarget("Ignored", {50, 0, 0});
-    EXPECT_EQ(vcam->GetCinemachineComponent<Transposer>(), nullptr);
-    EXPECT_EQ(vcam->GetCinemachineComponent<Composer>(), nullptr);
+    EXPECT_EQ(vcam->GetStage<Transposer>(), nullptr);
+    EXPECT_EQ(vcam->GetStage<Composer>(), nullptr);
     rig.world.Step(0.1);
     EXPECT_TRUE(Equals(rig.shown()->position(), {1, 2, 3}, 1e-5f));
     EXPECT_LT(Quaternion::Angle(rig.shown()->rotation(), Quaternion::Euler(10, 20, 0)), 0.01f);
-    Transposer* added = vcam->AddCinemachineComponent<Transposer>();
-    EXPECT_EQ(vcam->GetCinemachineComponent<Transposer>(), added);
+    Transposer* added = vcam->AddStage<Transposer>();
+    EXPECT_EQ(vcam->GetStage<Transposer>(), added);
 }
 
 // Target at (1, 2, 3) turned by Euler (30, 90, 45); offset (0, 1, -4).
@@ -48,7 +48,7 @@ TEST(VirtualCamera, TransposerKeepsTheFollowOffsetInTheBindingSpace) {
         Rig rig;
         Transform* target = rig.MakeTarget("Target", {1, 2, 3}, {30, 90, 45});
         VirtualCamera* vcam = MakeFollower(rig, target, {0, 1, -4}, 0);
-        vcam->GetCinemachineComponent<Transposer>()->m_BindingMode = c.mode;
+        vcam->GetStage<Transposer>()->m_BindingMode = c.mode;
         rig.world.Step(0.1);
         EXPECT_TRUE(Equals(rig.shown()->position(), c.expected, 1e-3f)) << "mode " << static_cast<int>(c.mode);
         EXPECT_TRUE(Equals(vcam->transform()->position(), c.expected, 1e-3f));  // the camera object moves too
@@ -94,7 +94,7 @@ TEST(VirtualCamera, ComposerPutsTheTrackedPointAtTheChosenScreenPosition) {
         VirtualCamera* vcam = rig.MakeCamera("Aimer", {0, 1, -5});
         vcam->m_Lens.FieldOfView = 50;
         vcam->LookAt = rig.MakeTarget("Target", {2, 1, 0}, {0, 90, 0});
-        Composer* aim = vcam->AddCinemachineComponent<Composer>();
+        Composer* aim = vcam->AddStage<Composer>();
         aim->m_TrackedObjectOffset = {0, 0, 1};
         aim->m_ScreenX = c.screenX;
         aim->m_ScreenY = c.screenY;
@@ -115,7 +115,7 @@ TEST(VirtualCamera, DampedComposerTurnsTowardsAMovedTargetOverItsDampingTime) {
     VirtualCamera* vcam = rig.MakeCamera("Aimer", {0, 0, 0});
     Transform* target = rig.MakeTarget("Target", {0, 0, 10});
     vcam->LookAt = target;
-    Composer* aim = vcam->AddCinemachineComponent<Composer>();
+    Composer* aim = vcam->AddStage<Composer>();
     aim->m_HorizontalDamping = aim->m_VerticalDamping = 0.5f;
     rig.world.Step(0.1);
     EXPECT_TRUE(Equals(rig.shown()->forward(), {0, 0, 1}, 1e-5f));
@@ -149,9 +149,9 @@ TEST(VirtualCamera, RecordSettingsAreFieldsForSceneDataAndCopies) {
         EXPECT_EQ(vcam->Priority, 3);
         EXPECT_EQ(vcam->Follow.get(), go->transform()->Find("Head"));
         EXPECT_FLOAT_EQ(vcam->m_Lens.FieldOfView, 33);
-        ASSERT_NE(vcam->GetCinemachineComponent<Transposer>(), nullptr);
-        EXPECT_EQ(vcam->GetCinemachineComponent<Transposer>()->m_BindingMode, BindingMode::WorldSpace);
-        EXPECT_TRUE(Equals(vcam->GetCinemachineComponent<Transposer>()->m_FollowOffset, {0, 0, -2}));
+        ASSERT_NE(vcam->GetStage<Transposer>(), nullptr);
+        EXPECT_EQ(vcam->GetStage<Transposer>()->m_BindingMode, BindingMode::WorldSpace);
+        EXPECT_TRUE(Equals(vcam->GetStage<Transposer>()->m_FollowOffset, {0, 0, -2}));
         auto* orbit = go->transform()->Find("Orbit")->gameObject()->GetComponent<FreeLookCamera>();
         EXPECT_FLOAT_EQ(orbit->m_XAxis.m_MaxSpeed, 150);
         EXPECT_TRUE(orbit->m_YAxis.m_InvertInput);

@@ -17,8 +17,8 @@ namespace expression_test {
 class FaceAssets : public engine::AssetSource {
 public:
     FaceAssets() {
-        auto owned = std::make_unique<engine::Material>(
-            "Mat_BEXO_Face", engine::Shader::Find("Universal Render Pipeline/Lit"));
+        auto owned =
+            std::make_unique<engine::Material>("Mat_BEXO_Face", engine::Shader::Find("Companion/Lit"));
         material = owned.get();
         assets_.push_back(std::move(owned));
     }

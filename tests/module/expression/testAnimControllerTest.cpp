@@ -60,8 +60,8 @@ protected:
         }
         assets.Texture("idle");
         std::string error;
-        ASSERT_TRUE(assets.Controller(COMPANION_SOURCE_DIR
-                                      "/tests/module/expression/fixtures/BEXO_Animator.json",
+        ASSERT_TRUE(assets.Controller(COMPANION_BINARY_DIR
+                                      "/content/storage/public/remote_resources/Android/anim/BEXO_Animator.json",
                                       "BEXO_Animator", error))
             << error;
         auto doc = engine::SceneDocument::Parse(kScene, "MainScene.json", error, &assets);

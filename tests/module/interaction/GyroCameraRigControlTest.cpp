@@ -16,9 +16,7 @@ const char* kRig = R"({"scene": "MainScene", "objects": [
 
 class GyroCameraRigControlTest : public InteractionFixture {
 protected:
-    engine::Composer* composer() {
-        return Get<engine::VirtualCamera>("Rig")->GetCinemachineComponent<engine::Composer>();
-    }
+    engine::Composer* composer() { return Get<engine::VirtualCamera>("Rig")->GetStage<engine::Composer>(); }
 };
 
 TEST_F(GyroCameraRigControlTest, TrackedOffsetFollowsTheConvertedAttitudeTimesTiltAmount) {

@@ -33,7 +33,8 @@ protected:
         for (const char* name : {"Sand", "Water"}) {
             engine::GameObject* surface = world.CreateGameObject(name);
             surface->transform()->SetParent(islandObject->transform());
-            auto material = std::make_unique<engine::Material>(name, engine::Shader::Find("Standard"));
+            auto material = std::make_unique<engine::Material>(
+                name, engine::Shader::Find(engine::Material::kDefaultShader));
             material->setColor({1, 1, 1, 0});
             surface->AddComponent<engine::MeshRenderer>()->setSharedMaterial(material.get());
             materials.push_back(std::move(material));

@@ -48,7 +48,8 @@ protected:
         Run([&] { return catalog.IsDone(); });
         ASSERT_EQ(catalog.Status(), engine::AsyncOperationStatus::Succeeded);
         InfoFromReact::user::current_lobby_wallpaper.clear();
-        material = std::make_unique<engine::Material>("Mat_Background", engine::Shader::Find("Unlit/Texture"));
+        material =
+            std::make_unique<engine::Material>("Mat_Background", engine::Shader::Find("Companion/Unlit"));
     }
     void TearDown() override { InfoFromReact::user::current_lobby_wallpaper.clear(); }
 

@@ -59,7 +59,8 @@ protected:
     }
     std::vector<ChatListObject*> Bars() {
         std::vector<ChatListObject*> out;
-        for (engine::Transform* t : manager->content->children()) out.push_back(t->gameObject()->GetComponent<ChatListObject>());
+        for (engine::Transform* t : manager->content->children())
+            out.push_back(t->gameObject()->GetComponent<ChatListObject>());
         return out;
     }
     engine::World world;
@@ -79,8 +80,10 @@ TEST_F(ChatManagerTest, GreetingsAreStyledBySpeakerAndTheSecondIsAUserLine) {
     EXPECT_EQ(bars[1]->CharName->text, "Admin");
     EXPECT_EQ(bars[1]->chatbarImage->color, (engine::Color{0, 0, 1, 0}));
     EXPECT_TRUE(bars[1]->userImage->enabled());  // the last bar was BEXO's
-    EXPECT_FLOAT_EQ(bars[1]->chatbarImage->gameObject()->GetComponent<engine::RectTransform>()->sizeDelta.x, 205);
-    EXPECT_FLOAT_EQ(bars[1]->chatbarImage->gameObject()->GetComponent<engine::RectTransform>()->anchoredPosition().x, -3);
+    EXPECT_FLOAT_EQ(bars[1]->chatbarImage->gameObject()->GetComponent<engine::RectTransform>()->sizeDelta.x,
+                    205);
+    EXPECT_FLOAT_EQ(
+        bars[1]->chatbarImage->gameObject()->GetComponent<engine::RectTransform>()->anchoredPosition().x, -3);
     EXPECT_EQ(manager->lastUser, "1");
     EXPECT_TRUE(manager->chatData.empty());
 }
@@ -92,7 +95,8 @@ TEST_F(ChatManagerTest, TextAfterATildeIsCutAndOnlyZeroOrOneStyleTheBar) {
         std::string shown;
         std::string name;
     };
-    for (const Case& c : {Case{"see you~0", "see you", "BEXO"}, Case{"a~b~1", "a", ""}, Case{"x~1~0", "x", "Admin"}}) {
+    for (const Case& c :
+         {Case{"see you~0", "see you", "BEXO"}, Case{"a~b~1", "a", ""}, Case{"x~1~0", "x", "Admin"}}) {
         manager->chatData = {c.entry};
         manager->ShowUserMsg();
         world.StepFrames(1);

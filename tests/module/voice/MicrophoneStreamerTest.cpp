@@ -1,10 +1,7 @@
-#include "module/voice/MicrophoneStreamer.h"
-
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -12,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
+#include "module/voice/MicrophoneStreamer.h"
 #include "support/VoiceServicePeer.h"
 
 namespace {
@@ -63,13 +61,15 @@ TEST_F(MicrophoneStreamerTest, SendsOneChunkPerWholeSecondAndWrapsTheReadPositio
     // Every second arrived as a valid 16000-sample WAV; the continuous tone was answered every 5 s.
     ASSERT_TRUE(VoiceServicePeer::WaitUntil(world, [&] { return peer.server().Stats().audioInputs == 20; }))
         << ::testing::PrintToString(peer.Lines());
-    ASSERT_TRUE(VoiceServicePeer::WaitUntil(world, [&] { return CountPrefix(log.sink(), R"({"type":"assistant_end")") == 4; }));
+    ASSERT_TRUE(VoiceServicePeer::WaitUntil(
+        world, [&] { return CountPrefix(log.sink(), R"({"type":"assistant_end")") == 4; }));
     const auto stats = peer.server().Stats();
     EXPECT_EQ(stats.wavChunksOf16000, 20u);
     EXPECT_DOUBLE_EQ(stats.secondsReceived, 20.0);
     EXPECT_EQ(stats.errors, 0u);
     EXPECT_TRUE(log->ContainsSubstring(R"("content":"I heard you speak for 5.0 seconds.")"));
-    for (const char* kind : {R"({"type":"user_message")", R"({"type":"assistant_message")", R"({"type":"audio_output")"})
+    for (const char* kind :
+         {R"({"type":"user_message")", R"({"type":"assistant_message")", R"({"type":"audio_output")"})
         EXPECT_EQ(CountPrefix(log.sink(), kind), 4u) << kind;
 }
 
@@ -131,7 +131,8 @@ TEST_F(MicrophoneStreamerTest, RefusedKeyAndUntrustedCertificateAreLoggedWithout
         engine::Settings::SetCurrent(settings);
         log->Clear();
         MicrophoneStreamer* s = Make();
-        ASSERT_TRUE(VoiceServicePeer::WaitUntil(world, [&] { return log->Contains("Connection closed"); })) << c.name;
+        ASSERT_TRUE(VoiceServicePeer::WaitUntil(world, [&] { return log->Contains("Connection closed"); }))
+            << c.name;
         EXPECT_TRUE(log->ContainsSubstring(c.error)) << c.name;
         EXPECT_FALSE(log->Contains("Connection opened")) << c.name;
         for (const auto& line : log->Texts()) {

@@ -146,7 +146,7 @@ ModesAssets::ModesAssets() {
     std::unique_ptr<engine::AnimatorController> body = engine::AnimatorController::Parse(kBodyAnimator, "BEXO_Body", error);
     EXPECT_TRUE(body) << error;
     if (body) assets_[{"animator", "BEXO_Body"}] = std::move(body);
-    engine::Shader* lit = engine::Shader::Find("Universal Render Pipeline/Lit");
+    engine::Shader* lit = engine::Shader::Find("Companion/Lit");
     for (const auto& [key, alpha] : {std::pair<const char*, float>{"Mat_Face", 1}, {"Mat_Background", 0},
                                      {"Mat_Sand", 0}}) {
         auto material = std::make_unique<engine::Material>(key, lit);

@@ -39,28 +39,32 @@ TEST(StreamerFamily, EachMemberOpensItsOwnSocketAndSendsInItsOwnWording) {
     const Member members[] = {
         {"TestingNewStream", [](engine::GameObject* g) { return g->AddComponent<TestingNewStream>(); },
          "Connection opened", R"({"type": "audio_input", "data": ")", true},
-        {"VoiceStreaming", [](engine::GameObject* g) { return g->AddComponent<VoiceStreaming>(); }, "Connection opened",
-         "Base64 Audio Length: ", false},
-        {"MicrophoneStreamerBase64", [](engine::GameObject* g) { return g->AddComponent<MicrophoneStreamerBase64>(); },
+        {"VoiceStreaming", [](engine::GameObject* g) { return g->AddComponent<VoiceStreaming>(); },
+         "Connection opened", "Base64 Audio Length: ", false},
+        {"MicrophoneStreamerBase64",
+         [](engine::GameObject* g) { return g->AddComponent<MicrophoneStreamerBase64>(); },
          "Connection opened", "Sending audio input payload: ", false},
-        {"WebSocketAudioStreamer", [](engine::GameObject* g) { return g->AddComponent<WebSocketAudioStreamer>(); },
+        {"WebSocketAudioStreamer",
+         [](engine::GameObject* g) { return g->AddComponent<WebSocketAudioStreamer>(); },
          "WebSocket connection opened.", "Base64 Audio Length: 5464", false},
-        {"WebSocketAudioClient", [](engine::GameObject* g) { return g->AddComponent<WebSocketAudioClient>(); },
-         "Connection opened!", "Sending audio input payload: ", false},
+        {"WebSocketAudioClient",
+         [](engine::GameObject* g) { return g->AddComponent<WebSocketAudioClient>(); }, "Connection opened!",
+         "Sending audio input payload: ", false},
     };
     for (const Member& m : members) {
         engine::ScopedLogCapture log;
         engine::World world;
         VoiceServicePeer peer;
         std::string error;
-        world.Service<engine::Microphone>().UseSimulatedDevice("Simulated microphone",
-                                                               *engine::MicrophoneFeed::Parse("tone:440", error));
+        world.Service<engine::Microphone>().UseSimulatedDevice(
+            "Simulated microphone", *engine::MicrophoneFeed::Parse("tone:440", error));
         m.add(world.CreateGameObject(m.name));
         ASSERT_TRUE(VoiceServicePeer::WaitUntil(world, [&] { return log->Contains(m.openLine); })) << m.name;
         world.StepSeconds(1.5, 0.1);
         const size_t sent = CountPrefix(log.sink(), m.sendPrefix);
         EXPECT_GT(sent, 0u) << m.name;
-        ASSERT_TRUE(VoiceServicePeer::WaitUntil(world, [&] { return peer.server().Stats().audioInputs == sent; }))
+        ASSERT_TRUE(
+            VoiceServicePeer::WaitUntil(world, [&] { return peer.server().Stats().audioInputs == sent; }))
             << m.name << " sent " << sent << ", service got " << peer.server().Stats().audioInputs;
         const auto stats = peer.server().Stats();
         EXPECT_EQ(stats.errors, 0u) << m.name;
@@ -93,10 +97,12 @@ TEST(StreamerFamily, WithoutAMicrophoneTheWindowStreamerSaysSoAndRecordsNothing)
     auto* s = world.CreateGameObject("W")->AddComponent<WebSocketAudioStreamer>();
     EXPECT_TRUE(log->Contains("No microphone detected!"));
     EXPECT_FALSE(s->isStreaming);
-    ASSERT_TRUE(VoiceServicePeer::WaitUntil(world, [&] { return log->Contains("WebSocket connection opened."); }));
+    ASSERT_TRUE(
+        VoiceServicePeer::WaitUntil(world, [&] { return log->Contains("WebSocket connection opened."); }));
     s->setEnabled(false);
     s->gameObject()->SetActive(false);
-    ASSERT_TRUE(VoiceServicePeer::WaitUntil(world, [&] { return log->ContainsSubstring("WebSocket connection closed: "); }));
+    ASSERT_TRUE(VoiceServicePeer::WaitUntil(
+        world, [&] { return log->ContainsSubstring("WebSocket connection closed: "); }));
 }
 
 TEST(StreamerFamily, VoiceStreamerUploadsTheWholeClipAsAFormPostAndLogsTheOutcome) {
@@ -108,7 +114,8 @@ TEST(StreamerFamily, VoiceStreamerUploadsTheWholeClipAsAFormPostAndLogsTheOutcom
     world.Service<engine::Microphone>().UseSimulatedDevice("Simulated microphone", engine::MicrophoneFeed{});
     world.CreateGameObject("V")->AddComponent<VoiceStreamer>();
     EXPECT_EQ(VoiceStreamer::UploadBody("QUJD"), R"({"audioData": "QUJD"})");
-    ASSERT_TRUE(VoiceServicePeer::WaitUntil(world, [&] { return log->ContainsSubstring("Error uploading audio: "); }));
+    ASSERT_TRUE(VoiceServicePeer::WaitUntil(
+        world, [&] { return log->ContainsSubstring("Error uploading audio: "); }));
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "module/voice/VoiceEncoding.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,13 +6,16 @@
 #include "engine/data/Json.h"
 #include "engine/data/Record.h"
 #include "module/voice/MicrophoneStreamer.h"
+#include "module/voice/VoiceEncoding.h"
 
 namespace {
 
 std::uint32_t Le32(const std::vector<std::uint8_t>& b, size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
-std::uint16_t Le16(const std::vector<std::uint8_t>& b, size_t at) { return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8); }
+std::uint16_t Le16(const std::vector<std::uint8_t>& b, size_t at) {
+    return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+}
 
 TEST(VoiceEncoding, ClampedAndWrappedConversionsOfTheEdgeSamples) {
     struct Case {
@@ -29,7 +30,8 @@ TEST(VoiceEncoding, ClampedAndWrappedConversionsOfTheEdgeSamples) {
         EXPECT_EQ(voice::WrappedPcm16(c.x), c.wrapped) << c.x;
     }
     const std::vector<float> samples{1.5f, -1.5f, 0.99999f};
-    EXPECT_EQ(MicrophoneStreamer::ConvertFloatToPCM16(samples), (std::vector<std::int16_t>{32767, -32767, 32766}));
+    EXPECT_EQ(MicrophoneStreamer::ConvertFloatToPCM16(samples),
+              (std::vector<std::int16_t>{32767, -32767, 32766}));
 }
 
 TEST(VoiceEncoding, HeaderForOneSecondOfSixteenKilohertzMono) {

@@ -1,5 +1,3 @@
-#include "module/voice/VoiceRecorder.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -17,6 +15,7 @@
 #include "engine/log/Log.h"
 #include "engine/platform/Application.h"
 #include "module/voice/SavWav.h"
+#include "module/voice/VoiceRecorder.h"
 
 namespace {
 
@@ -27,7 +26,8 @@ std::uint32_t Le32(const std::string& b, size_t at) {
     return u(0) | u(1) << 8 | u(2) << 16 | u(3) << 24;
 }
 std::uint16_t Le16(const std::string& b, size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
+                                      static_cast<unsigned char>(b[at + 1]) << 8);
 }
 
 std::string ReadFile(const fs::path& p) {
@@ -47,8 +47,8 @@ std::string RunCommand(const std::string& command) {
 class VoiceRecorderTest : public ::testing::Test {
 protected:
     VoiceRecorderTest() {
-        folder = fs::temp_directory_path() / ("recorder-" + std::to_string(::getpid()) + "-" +
-                                              std::to_string(std::random_device{}()));
+        folder = fs::temp_directory_path() /
+                 ("recorder-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}()));
         engine::Application::SetPersistentDataPath(folder.string());
     }
     ~VoiceRecorderTest() override {
@@ -126,8 +126,9 @@ TEST_F(VoiceRecorderTest, WavWriterAppendsTheExtensionUnlessPresentAndWrapsLoudS
         std::string given;
         std::string written;
     };
-    for (const Case& c : {Case{"a/voice", "a/voice.wav"}, Case{"b/voice.WAV", "b/voice.WAV"},
-                          Case{"c/voice.Wav", "c/voice.Wav"}, Case{"d/voice.wav.txt", "d/voice.wav.txt.wav"}}) {
+    for (const Case& c :
+         {Case{"a/voice", "a/voice.wav"}, Case{"b/voice.WAV", "b/voice.WAV"},
+          Case{"c/voice.Wav", "c/voice.Wav"}, Case{"d/voice.wav.txt", "d/voice.wav.txt.wav"}}) {
         ASSERT_TRUE(SavWav::Save((folder / c.given).string(), clip.get())) << c.given;
         EXPECT_TRUE(fs::exists(folder / c.written)) << c.given;
     }

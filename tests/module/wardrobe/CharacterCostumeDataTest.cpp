@@ -202,7 +202,7 @@ TEST(CharacterCostumeData, ReturnRestoresTheCurrentListAtOnceWithWizardMaterials
     scene.StepFor(0.02);
     for (const char* part : {"Head", "Body", "UpperBody", "LeftArms", "LeftFinger", "LeftLeg", "RightArms",
                              "RightFinger", "RightLeg"}) {
-        EXPECT_EQ(scene.BodyPart(part)->shader()->name(), "Universal Render Pipeline/Lit") << part;
+        EXPECT_EQ(scene.BodyPart(part)->shader()->name(), "Companion/Lit") << part;
         EXPECT_EQ(scene.BodyPart(part)->GetColor("_BaseColor"), scene.materials->CurrentHeadMat->GetColor("_BaseColor"))
             << part;
     }
@@ -248,7 +248,7 @@ TEST(CharacterCostumeData, KeysThatFailToLoadOrInstantiateLeaveTheOtherPartsAndS
     EXPECT_EQ(scene.BodyPart("Centerpoint")->shader()->name(), "BEXO/Body");
     for (const char* part : {"Head", "Body", "UpperBody", "LeftArms", "LeftFinger", "LeftLeg", "RightArms",
                              "RightFinger", "RightLeg"}) {
-        EXPECT_EQ(scene.BodyPart(part)->shader()->name(), "Universal Render Pipeline/Lit") << part;
+        EXPECT_EQ(scene.BodyPart(part)->shader()->name(), "Companion/Lit") << part;
     }
     EXPECT_EQ(BEXO_LightController::CostumeName, "wizard");
 }

@@ -14,7 +14,7 @@ namespace {
 using wardrobe_test::WardrobeScene;
 using Materials = CharacterCustomizationController;
 
-constexpr const char* kLit = "Universal Render Pipeline/Lit";
+constexpr const char* kLit = "Companion/Lit";
 
 void LoadWizard(Materials& m, const std::string& leftFinger = "Wizard") {
     m.UpdatePreviousMaterial("Wizard", "Wizard", "Wizard", "Wizard", leftFinger, "Wizard", "Wizard", "Wizard",

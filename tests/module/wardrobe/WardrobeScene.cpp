@@ -32,6 +32,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kFixture = fs::path(COMPANION_SOURCE_DIR) / "tests/module/wardrobe/fixtures/content";
+// The materials are the shipped ones, read where the build staged them.
+const fs::path kStaged = fs::path(COMPANION_BINARY_DIR) / "content/storage/public/remote_resources/Android";
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -50,7 +52,9 @@ void WriteFixtureContent(testing_support::ContentStorage& storage, const std::se
         testing_support::StorageAsset asset{key, a["kind"].get<std::string>(), a["bundle"].get<std::string>()};
         asset.labels = a["labels"].get<std::vector<std::string>>();
         if (a.contains("dependencies")) asset.dependencies = a["dependencies"].get<std::vector<std::string>>();
-        bundles[asset.bundle] = ReadFile(kFixture / asset.bundle);
+        const bool shipped = asset.bundle.starts_with("materials/");
+        bundles[asset.bundle] = ReadFile((shipped ? kStaged : kFixture) / asset.bundle);
+        ASSERT_FALSE(bundles[asset.bundle].empty()) << asset.bundle;
         assets.push_back(std::move(asset));
     }
     storage.Write(bundles, assets);
