@@ -1,5 +1,11 @@
-// One frame tick with many components, and resuming many waiting frame tasks.
+// One frame tick with many components, resuming many waiting frame tasks and destroying many objects, each
+// next to its baseline: a bare loop of virtual calls on as many heap objects, a std::function call per
+// task.
 #include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -43,6 +49,29 @@ void BM_FrameTickUpdatingComponents(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameTickUpdatingComponents)->Arg(1000)->Arg(10000)->Arg(100000);
 
+// Baseline of the above: one virtual call per object on as many separately allocated objects.
+struct Ticking {
+    virtual ~Ticking() = default;
+    virtual void Update() = 0;
+};
+struct TickingSpinner final : Ticking {
+    float angle = 0;
+    void Update() override { angle += 1.0f; }
+};
+// The call stays a real virtual call: no speculative inlining of the one override this file has.
+__attribute__((optimize("no-devirtualize-speculatively", "no-devirtualize"))) void BM_BareVirtualLoop(
+    benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::vector<std::unique_ptr<Ticking>> objects;
+    for (int i = 0; i < n; ++i) objects.push_back(std::make_unique<TickingSpinner>());
+    for (auto _ : state) {
+        for (auto& o : objects) o->Update();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_BareVirtualLoop)->Arg(1000)->Arg(10000)->Arg(100000);
+
 // Components without per-frame hooks cost nothing after their first frame.
 void BM_FrameTickIdleComponents(benchmark::State& state) {
     engine::World world;
@@ -65,6 +94,43 @@ void BM_ResumeWaitingTasks(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_ResumeWaitingTasks)->Arg(1000)->Arg(10000);
+
+// Baseline of the above: one std::function call per task.
+void BM_StdFunctionCall(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    long resumes = 0;
+    std::vector<std::function<void()>> calls;
+    for (int i = 0; i < n; ++i) calls.emplace_back([&resumes] { ++resumes; });
+    for (auto _ : state) {
+        for (auto& call : calls) call();
+        benchmark::DoNotOptimize(resumes);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_StdFunctionCall)->Arg(1000)->Arg(10000);
+
+// Destroying n updating objects (roots of one scene) in one frame: the time per object stays flat.
+void BM_DestroyUpdatingObjects(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::unique_ptr<engine::World> world;
+    std::vector<engine::GameObject*> objects;
+    for (auto _ : state) {
+        state.PauseTiming();
+        objects.clear();
+        world.reset();
+        world = std::make_unique<engine::World>();
+        for (int i = 0; i < n; ++i) {
+            objects.push_back(world->CreateGameObject("o"));
+            objects.back()->AddComponent<Spinner>();
+        }
+        world->Step(1.0 / 60);
+        state.ResumeTiming();
+        for (engine::GameObject* o : objects) world->Destroy(o);
+        world->Step(1.0 / 60);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_DestroyUpdatingObjects)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

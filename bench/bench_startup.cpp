@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Companion.h"
 #include "engine/content/ContentCatalogue.h"
@@ -121,6 +123,22 @@ void BM_SceneSwitch10000Objects(benchmark::State& state) {
     engine::Log::ClearSinks();
 }
 BENCHMARK(BM_SceneSwitch10000Objects)->Unit(benchmark::kMicrosecond);
+
+// Baseline of the above: one flag flipped on each of the 20 000 objects a switch turns off or on, each
+// object allocated on its own as objects are.
+void BM_FlipAFlagPer20000Objects(benchmark::State& state) {
+    struct Flagged {
+        bool active = true;
+        char rest[120] = {};
+    };
+    std::vector<std::unique_ptr<Flagged>> objects;
+    for (int i = 0; i < 20000; ++i) objects.push_back(std::make_unique<Flagged>());
+    for (auto _ : state) {
+        for (auto& o : objects) o->active = !o->active;
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FlipAFlagPer20000Objects)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

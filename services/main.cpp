@@ -22,7 +22,7 @@ constexpr const char* kDevelopmentFeedbackKey = "demo-feedback-key";
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     CLI::App app{
         "costume-service: the reference costume service (equipment, purchases, equipped item, wallet) over a "
         "SQLite file.\nThe demo user's bearer token and the service key default to the development values "
@@ -89,4 +89,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+} catch (const std::exception& e) {
+    // Nothing escapes main: a failure is reported and is the exit status.
+    std::fprintf(stderr, "costume-service: %s\n", e.what());
+    return 1;
 }

@@ -35,8 +35,8 @@ typedef struct companion_s companion_t;
 
 /* Status of companion_send. */
 #define COMPANION_OK 0
-#define COMPANION_INVALID_ARGUMENT -1
-#define COMPANION_FAILED -2
+#define COMPANION_INVALID_ARGUMENT (-1)
+#define COMPANION_FAILED (-2)
 
 /* Receives each event text exactly as the module sent it (compact or indented JSON, or a plain text). */
 typedef void (*companion_event_callback)(const char* text, void* user);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -74,7 +75,7 @@ bool QueueScriptFile(const std::string& path, companion::PlayerTransport& transp
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     CLI::App app{"companion-player: runs the companion module with host calls and input from standard input"};
     double seconds = 0;
     long long frames = 0;
@@ -213,4 +214,8 @@ int main(int argc, char** argv) {
     }
     reader.Stop();
     return 0;
+} catch (const std::exception& e) {
+    // Nothing escapes main: a failure is reported and is the exit status.
+    std::fprintf(stderr, "companion-player: %s\n", e.what());
+    return 1;
 }

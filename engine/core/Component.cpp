@@ -35,26 +35,25 @@ void Component::setEnabled(bool value) {
     if (value) {
         if (!enabledCalled_) {
             enabledCalled_ = true;
+            world().Enlist(this);
             OnEnable();
-            if (!started_) world().pendingStarts_.push_back(this);
         }
     } else if (enabledCalled_) {
         enabledCalled_ = false;
+        world().Delist(this);
         OnDisable();
     }
 }
 
+// The default hooks: nothing to do per frame, so the component leaves that list for good.
 void Component::Update() {
-    inUpdate_ = false;
-    if (gameObject_) gameObject_->world().listsDirty_ = true;
+    if (gameObject_) gameObject_->world().DropHook(this, World::kUpdateList);
 }
 void Component::LateUpdate() {
-    inLateUpdate_ = false;
-    if (gameObject_) gameObject_->world().listsDirty_ = true;
+    if (gameObject_) gameObject_->world().DropHook(this, World::kLateUpdateList);
 }
 void Component::FixedUpdate() {
-    inFixedUpdate_ = false;
-    if (gameObject_) gameObject_->world().listsDirty_ = true;
+    if (gameObject_) gameObject_->world().DropHook(this, World::kFixedUpdateList);
 }
 
 Coroutine Component::StartCoroutine(Task task) {
@@ -63,6 +62,7 @@ Coroutine Component::StartCoroutine(Task task) {
         Log::Warning("Task not started: the object '" + gameObject_->name() + "' is inactive");
         return {};
     }
+    startedTasks_ = true;
     return world().tasks().Start(this, std::move(task));
 }
 

@@ -3,6 +3,7 @@
 // (or first becomes) active, Start before its first Update, Update / LateUpdate / FixedUpdate each frame
 // while active and enabled, OnDisable, OnDestroy. A component owns the frame tasks it starts; they end
 // with it. Owned by its GameObject; refer to it from elsewhere with Ref<T>.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,7 +88,14 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;  // OnEnable delivered and OnDisable not yet
     bool destroying_ = false;
-    bool inUpdate_ = false, inLateUpdate_ = false, inFixedUpdate_ = false;  // in the world's frame lists
+    // The world's frame lists (Update, LateUpdate, FixedUpdate) hold a component while it is active and
+    // enabled and overrides the hook; each entry keeps its index, so leaving a list costs O(1).
+    static constexpr std::uint32_t kUnlisted = ~std::uint32_t{0};
+    std::uint32_t listIndex_[3] = {kUnlisted, kUnlisted, kUnlisted};
+    std::uint32_t startIndex_ = kUnlisted;    // in the world's pending Starts
+    bool overrides_[3] = {true, true, true};  // until the default hook runs once
+    bool registered_ = false;                 // a behaviour the world ticks (not a Transform)
+    bool startedTasks_ = false;               // ever started a task (deactivation need not ask otherwise)
 };
 
 }  // namespace engine

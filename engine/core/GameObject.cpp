@@ -39,7 +39,10 @@ void GameObject::SetActiveInHierarchy(bool value) {
     }
     activeInHierarchy_ = value;
     // Index loops: a hook may add components or children.
-    for (size_t i = 0; i < components_.size(); ++i) {
+    // The Transform (always first) has no hooks: its flags only.
+    transform_->awoken_ = true;
+    transform_->enabledCalled_ = value;
+    for (size_t i = 1; i < components_.size(); ++i) {
         Component* c = components_[i].get();
         if (c->destroying_) continue;
         if (value) {
@@ -50,16 +53,17 @@ void GameObject::SetActiveInHierarchy(bool value) {
             }
             if (c->enabled_ && !c->enabledCalled_) {
                 c->enabledCalled_ = true;
+                world_->Enlist(c);
                 c->OnEnable();
-                if (!c->started_) world_->pendingStarts_.push_back(c);
             }
         } else {
             if (c->enabledCalled_) {
                 c->enabledCalled_ = false;
+                world_->Delist(c);
                 c->OnDisable();
             }
             // Deactivation ends the tasks the object's components own, disabled components' too.
-            world_->tasks().StopAll(c);
+            if (c->startedTasks_) world_->tasks().StopAll(c);
         }
     }
     for (size_t i = 0; i < transform_->children_.size(); ++i) {
@@ -78,8 +82,8 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
         raw->Awake();
         if (raw->enabled_ && activeInHierarchy_ && !raw->destroying_) {
             raw->enabledCalled_ = true;
+            world_->Enlist(raw);
             raw->OnEnable();
-            world_->pendingStarts_.push_back(raw);
         }
     }
 }
@@ -122,9 +126,11 @@ void GameObject::SendMessage(std::string_view method, const MessageArg& arg) con
 void GameObject::CollectComponentsInChildren(const ComponentType& type, bool includeInactive, bool firstOnly,
                                              std::vector<Component*>& out) const {
     if (!includeInactive && !activeInHierarchy_) return;
-    for (auto& c : components_) {
+    const size_t first = Transform::StaticType().IsA(type) ? 0 : 1;  // the Transform only when asked for
+    for (size_t i = first; i < components_.size(); ++i) {
+        Component* c = components_[i].get();
         if (!c->destroying_ && c->GetType().IsA(type)) {
-            out.push_back(c.get());
+            out.push_back(c);
             if (firstOnly) return;
         }
     }

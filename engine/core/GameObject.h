@@ -103,6 +103,7 @@ private:
     bool activeInHierarchy_ = false;  // becomes true when placed in the world
     bool destroyed_ = false;          // Destroy requested or done
     size_t worldIndex_ = 0;
+    size_t rootIndex_ = static_cast<size_t>(-1);  // in its scene's roots
 };
 
 }  // namespace engine

@@ -26,7 +26,7 @@ public:
     World& world() const { return *world_; }
 
     std::vector<GameObject*> GetRootGameObjects() const;
-    size_t rootCount() const { return roots_.size(); }
+    size_t rootCount() const { return roots_.size() - rootHoles_; }
 
     // Keeps an asset alive for as long as the scene is loaded: the object templates that scene data holds
     // directly live as long as the scene whose objects refer to them.
@@ -38,15 +38,18 @@ private:
     friend class GameObject;
     friend class Transform;
 
-    void AddRoot(GameObject* go);
-    void RemoveRoot(GameObject* go);
+    void AddRoot(GameObject* go);     // O(1): the root keeps its index
+    void RemoveRoot(GameObject* go);  // O(1): leaves a hole, closed before the order is next read
+    // The roots in order, holes closed.
+    std::vector<GameObject*>& Roots() const;
 
     World* world_;
     std::string path_;
     int handle_;
     int buildIndex_ = -1;
     bool loaded_ = false;
-    std::vector<GameObject*> roots_;
+    mutable std::vector<GameObject*> roots_;
+    mutable size_t rootHoles_ = 0;
     std::unordered_set<std::shared_ptr<const Object>> keptAlive_;
 };
 

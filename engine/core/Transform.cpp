@@ -149,8 +149,9 @@ size_t Transform::GetSiblingIndex() const {
         return static_cast<size_t>(it - parent_->children_.begin());
     }
     if (Scene* s = gameObject()->scene_) {
-        auto it = std::find(s->roots_.begin(), s->roots_.end(), gameObject());
-        return static_cast<size_t>(it - s->roots_.begin());
+        auto& roots = s->Roots();
+        auto it = std::find(roots.begin(), roots.end(), gameObject());
+        return static_cast<size_t>(it - roots.begin());
     }
     return 0;
 }
@@ -165,7 +166,9 @@ void Transform::SetSiblingIndex(size_t index) {
     if (parent_) {
         move(parent_->children_, this);
     } else if (Scene* s = gameObject()->scene_) {
-        move(s->roots_, gameObject());
+        move(s->Roots(), gameObject());
+        auto& roots = s->Roots();
+        for (size_t i = 0; i < roots.size(); ++i) roots[i]->rootIndex_ = i;
     }
 }
 

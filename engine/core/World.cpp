@@ -113,12 +113,12 @@ void World::Step(double delta) {
     DeliverHostMessages();
     RunFixedSteps();
     RunStarts();
-    RunUpdates(updates_, &Component::Update, &Component::inUpdate_);
+    RunUpdates(kUpdateList, &Component::Update);
     scenes_->ProcessLoads();
     tasks_.ResumeFrameWaits();
     tasks_.ResumeTimedWaits();
     RunHooks(FramePhase::AfterTasks);
-    RunUpdates(lateUpdates_, &Component::LateUpdate, &Component::inLateUpdate_);
+    RunUpdates(kLateUpdateList, &Component::LateUpdate);
     tasks_.ResumeEndOfFrame();
     RunHooks(FramePhase::EndOfFrame);
     ProcessDestroys();
@@ -136,7 +136,7 @@ void World::RunFixedSteps() {
     while (fixedAccumulator_ >= time_.fixedDeltaTime - 1e-7 && steps < kMaxFixedStepsPerFrame) {
         fixedAccumulator_ -= time_.fixedDeltaTime;
         ++steps;
-        RunUpdates(fixedUpdates_, &Component::FixedUpdate, &Component::inFixedUpdate_);
+        RunUpdates(kFixedUpdateList, &Component::FixedUpdate);
     }
     if (steps == kMaxFixedStepsPerFrame) fixedAccumulator_ = 0;  // a long frame does not snowball
     time_.inFixedStep = false;
@@ -146,53 +146,84 @@ void World::RunStarts() {
     // Index loop: a Start may create components whose Start then runs in this same pass.
     for (size_t i = 0; i < pendingStarts_.size(); ++i) {
         Component* c = pendingStarts_[i];
-        if (!c || c->started_ || !c->isActiveAndEnabled()) continue;
+        if (!c) continue;
+        c->startIndex_ = Component::kUnlisted;
+        if (c->started_ || !c->isActiveAndEnabled()) continue;
         c->started_ = true;
         c->Start();
+        if (c->enabledCalled_ && !c->destroying_) Enlist(c);  // its per-frame hooks from now on
     }
     pendingStarts_.clear();
 }
 
-void World::RunUpdates(std::vector<Component*>& list, void (Component::*hook)(), bool Component::*inList) {
-    const size_t count = list.size();  // components added during the pass wait for the next frame
+// Only started, active, enabled components that override the hook are listed: the pass checks nothing
+// else.
+void World::RunUpdates(FrameList k, void (Component::*hook)()) {
+    std::vector<Component*>& list = lists_[k];
+    const size_t count = list.size();  // components listed during the pass wait for the next frame
     for (size_t i = 0; i < count; ++i) {
-        Component* c = list[i];
-        if (!c || !c->started_ || !c->enabled_ || !c->gameObject_->activeInHierarchy_) continue;
-        (c->*hook)();
-        if (list[i] == c && !(c->*inList)) list[i] = nullptr;  // default hook: nothing to do per frame
+        if (Component* c = list[i]) (c->*hook)();
     }
 }
 
 void World::CompactLists() {
     if (!listsDirty_) return;
     listsDirty_ = false;
-    std::erase(updates_, nullptr);
-    std::erase(lateUpdates_, nullptr);
-    std::erase(fixedUpdates_, nullptr);
+    for (int k = 0; k < 3; ++k) {
+        auto& list = lists_[k];
+        std::erase(list, nullptr);
+        for (size_t i = 0; i < list.size(); ++i) list[i]->listIndex_[k] = static_cast<std::uint32_t>(i);
+    }
     std::erase(objects_, nullptr);
     for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->worldIndex_ = i;
 }
 
+void World::Enlist(Component* c) {
+    if (!c->registered_) return;
+    if (!c->started_) {  // listed once started
+        if (c->startIndex_ == Component::kUnlisted) {
+            c->startIndex_ = static_cast<std::uint32_t>(pendingStarts_.size());
+            pendingStarts_.push_back(c);
+        }
+        return;
+    }
+    for (int k = 0; k < 3; ++k) {
+        if (!c->overrides_[k] || c->listIndex_[k] != Component::kUnlisted) continue;
+        c->listIndex_[k] = static_cast<std::uint32_t>(lists_[k].size());
+        lists_[k].push_back(c);
+    }
+}
+
+void World::Unlist(Component* c, FrameList k) {
+    const std::uint32_t index = c->listIndex_[k];
+    if (index == Component::kUnlisted) return;
+    lists_[k][index] = nullptr;
+    c->listIndex_[k] = Component::kUnlisted;
+    listsDirty_ = true;
+}
+
+void World::Delist(Component* c) {
+    for (int k = 0; k < 3; ++k) Unlist(c, static_cast<FrameList>(k));
+    if (c->startIndex_ != Component::kUnlisted) {
+        pendingStarts_[c->startIndex_] = nullptr;
+        c->startIndex_ = Component::kUnlisted;
+    }
+}
+
+void World::DropHook(Component* c, FrameList k) {
+    c->overrides_[k] = false;
+    Unlist(c, k);
+}
+
 void World::RegisterComponent(Component* c) {
-    if (dynamic_cast<Transform*>(c)) return;
-    c->inUpdate_ = c->inLateUpdate_ = c->inFixedUpdate_ = true;
-    updates_.push_back(c);
-    lateUpdates_.push_back(c);
-    fixedUpdates_.push_back(c);
+    if (c->registered_ || dynamic_cast<Transform*>(c)) return;
+    c->registered_ = true;
+    if (c->enabledCalled_) Enlist(c);
 }
 
 void World::UnregisterComponent(Component* c) {
-    auto clear = [c](std::vector<Component*>& list) {
-        for (auto& p : list) {
-            if (p == c) p = nullptr;
-        }
-    };
-    if (c->inUpdate_) clear(updates_);
-    if (c->inLateUpdate_) clear(lateUpdates_);
-    if (c->inFixedUpdate_) clear(fixedUpdates_);
-    clear(pendingStarts_);
-    c->inUpdate_ = c->inLateUpdate_ = c->inFixedUpdate_ = false;
-    listsDirty_ = true;
+    Delist(c);
+    c->registered_ = false;
 }
 
 int World::AddHook(FramePhase phase, std::function<void()> fn) {
@@ -446,6 +477,7 @@ void World::DestroyComponentNow(Component* c) {
     GameObject* go = c->gameObject_;
     if (c->enabledCalled_) {
         c->enabledCalled_ = false;
+        Delist(c);
         c->OnDisable();
     }
     c->destroying_ = true;
@@ -479,8 +511,9 @@ void World::DestroyObjectNow(GameObject* go) {
         c->MarkDead();
     }
     go->transform_->MarkDead();
-    if (go->transform_->parent_) {
-        go->transform_->DetachFromParent();
+    go->transform_->children_.clear();  // destroyed above; none detached itself from this dying parent
+    if (Transform* parent = go->transform_->parent_) {
+        if (!parent->gameObject()->destroyed_) go->transform_->DetachFromParent();
     } else if (go->scene_) {
         go->scene_->RemoveRoot(go);
     }

@@ -139,6 +139,12 @@ public:
     const TimeState& time() const { return time_; }
     bool ticking() const { return ticking_; }
 
+    // Frame lists (components and objects call these; O(1) each).
+    enum FrameList { kUpdateList = 0, kLateUpdateList = 1, kFixedUpdateList = 2 };
+    void Enlist(Component* c);                 // became active and enabled
+    void Delist(Component* c);                 // no longer active and enabled, or going
+    void DropHook(Component* c, FrameList k);  // its hook does nothing: out of that list for good
+
     // Lifecycle calls the platform makes.
     void SetApplicationPaused(bool paused);
     void Quit();  // OnApplicationQuit on every component
@@ -191,7 +197,8 @@ private:
     void DeliverHostMessages();
     void RunFixedSteps();
     void RunStarts();
-    void RunUpdates(std::vector<Component*>& list, void (Component::*hook)(), bool Component::*inList);
+    void RunUpdates(FrameList k, void (Component::*hook)());
+    void Unlist(Component* c, FrameList k);
     void ProcessDestroys();
     void CompactLists();
     void CopyFields(const GameObject& from, GameObject& to,
@@ -211,7 +218,8 @@ private:
     std::unique_ptr<SceneManager> scenes_;
     std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; holes until compaction
     size_t liveObjects_ = 0;
-    std::vector<Component*> updates_, lateUpdates_, fixedUpdates_, pendingStarts_;
+    std::vector<Component*> lists_[3];  // by FrameList; null holes until compaction
+    std::vector<Component*> pendingStarts_;
     bool listsDirty_ = false;
     std::vector<PendingDestroy> destroys_;
     std::mutex hostMutex_;

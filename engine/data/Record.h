@@ -123,7 +123,7 @@ Json FloatToJson(float value);
 
 template <class T>
 Json Write(const T& value) {
-    if constexpr (std::is_same_v<T, bool>) {
+    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, double> || std::is_same_v<T, std::string>) {
         return Json(value);
     } else if constexpr (std::is_integral_v<T>) {
         if constexpr (std::is_signed_v<T>) {
@@ -133,10 +133,6 @@ Json Write(const T& value) {
         }
     } else if constexpr (std::is_same_v<T, float>) {
         return FloatToJson(value);
-    } else if constexpr (std::is_same_v<T, double>) {
-        return Json(value);
-    } else if constexpr (std::is_same_v<T, std::string>) {
-        return Json(value);
     } else if constexpr (std::is_same_v<T, std::filesystem::path>) {
         return Json(value.string());
     } else if constexpr (std::is_same_v<T, Json>) {

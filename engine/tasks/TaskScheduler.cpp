@@ -118,7 +118,7 @@ void TaskScheduler::Resume(detail::TaskRecord& r) {
     CurrentGuard guard(this);
     ++depth_;
     r.wait = detail::WaitKind::None;
-    r.predicate = nullptr;
+    if (r.predicate) r.predicate = nullptr;
     r.running = true;
     r.leaf.resume();
     r.running = false;
@@ -130,14 +130,17 @@ template <class Pred>
 void TaskScheduler::RunPhase(Pred due) {
     const std::uint64_t phaseSeq = waitSeq_;
     CurrentGuard guard(this);
-    // Index loop: tasks started during the phase are appended and skipped by the sequence test.
+    // Records are collected only after the phase (depth_ holds Collect off, whatever a predicate or a
+    // task stops), so a plain pointer is enough. Index loop: tasks started during the phase are appended
+    // and skipped by the sequence test.
+    ++depth_;
     for (size_t i = 0; i < tasks_.size(); ++i) {
-        auto record = tasks_[i];  // keep alive while it runs
-        auto& r = *record;
+        detail::TaskRecord& r = *tasks_[i];
         if (r.finished || r.cancelled || r.running) continue;
         if (r.waitSeq > phaseSeq || !due(r)) continue;
         Resume(r);
     }
+    --depth_;
     Collect();
 }
 

@@ -33,7 +33,9 @@ void PlacementManager::Start() {
 
 void PlacementManager::Update() {
     if (!raycastManager) return;
-    const engine::Vector2 centre{float(engine::Screen::Width() / 2), float(engine::Screen::Height() / 2)};
+    // The centre pixel, a whole one.
+    const engine::Vector2 centre{float(engine::Screen::Width() / 2),    // NOLINT(bugprone-integer-division)
+                                 float(engine::Screen::Height() / 2)};  // NOLINT(bugprone-integer-division)
     raycastManager->Raycast(centre, hits_, kTrackableMask);
     if (hits_.empty()) return;
     transform()->setPosition(hits_.front().pose.position);

@@ -18,8 +18,9 @@ void cameraSetup::Awake() {
 void cameraSetup::Update() {
     engine::Camera* camera = mainCamera.get();
     if (!camera) return;
-    const float cx = static_cast<float>(camera->pixelWidth() / 2);
-    const float cy = static_cast<float>(camera->pixelHeight() / 2);
+    // The centre pixel, a whole one.
+    const float cx = static_cast<float>(camera->pixelWidth() / 2);   // NOLINT(bugprone-integer-division)
+    const float cy = static_cast<float>(camera->pixelHeight() / 2);  // NOLINT(bugprone-integer-division)
     const engine::Ray ray = camera->ScreenPointToRay({cx, cy, 0});
 
     std::vector<engine::Ref<CameraBehindView>> hitTrees;

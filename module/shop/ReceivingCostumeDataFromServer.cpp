@@ -101,6 +101,7 @@ template <class T, class Store>
 engine::Task GetKeptRecord(std::string url, std::string_view operation, Store store) {
     const Credentials credentials = Credentials::Current();
     engine::World* world = engine::World::Current();
+    // NOLINTNEXTLINE(bugprone-use-after-move): clang-tidy 14 misreads the coroutine's parameter copy
     if (!world) co_return;  // a frame task always runs inside a world
     engine::HttpOperation request =
         world->Service<engine::HttpClient>().Send(BuildRequest("GET", std::move(url), credentials));

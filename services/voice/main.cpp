@@ -13,7 +13,7 @@
 #include "services/voice/DevCertificate.h"
 #include "services/voice/VoiceServer.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     CLI::App app{"voice-service: the reference voice service on loopback (TLS WebSocket, path /v0/evi/chat)"};
     voicesvc::VoiceServerOptions options;
     options.port = 8790;
@@ -80,4 +80,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+} catch (const std::exception& e) {
+    // Nothing escapes main: a failure is reported and is the exit status.
+    std::fprintf(stderr, "voice-service: %s\n", e.what());
+    return 1;
 }

@@ -88,7 +88,7 @@ const Glyph& FontAtlas::Get(std::uint32_t codePoint, int pixelSize) {
             for (int row = 0; row < glyph.height; ++row) {
                 const unsigned char* src = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
                 std::copy_n(src, glyph.width,
-                            pixels_.begin() + static_cast<std::ptrdiff_t>((shelfY_ + row) * kSize + shelfX_));
+                            pixels_.begin() + (static_cast<std::ptrdiff_t>(shelfY_ + row) * kSize + shelfX_));
             }
             shelfX_ += glyph.width + 1;
             shelfHeight_ = std::max(shelfHeight_, glyph.height);

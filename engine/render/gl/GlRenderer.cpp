@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -94,7 +95,9 @@ void main() {
 }
 )";
 
-const char* kMeshFragment = R"(#version 300 es
+// Compiled once per shading mode and texture use (see MeshVariant): the software rasterizer runs both
+// sides of a branch and a texture read with them, so what a material does not use is left out of its shader.
+const char* kMeshFragment = R"(
 precision mediump float;
 in vec3 vLight;
 in vec3 vSpecular;
@@ -103,28 +106,44 @@ uniform vec4 uBaseColor;
 uniform sampler2D uBaseMap;
 uniform vec3 uEmission;
 uniform sampler2D uEmissionMap;
-uniform int uShading;  // 0 lit, 1 unlit, 2 vertical gradient from uGradientBottom to uGradientTop
-uniform bool uHasBaseMap;
-uniform bool uHasEmissionMap;
 uniform vec4 uGradientTop;
 uniform vec4 uGradientBottom;
 out vec4 oColor;
 void main() {
-    if (uShading == 2) {
-        oColor = mix(uGradientBottom, uGradientTop, clamp(vUv.y, 0.0, 1.0));
-        return;
-    }
-    // Texture reads only where there is a texture: the software rasterizer pays for each.
-    vec4 base = uHasBaseMap ? uBaseColor * texture(uBaseMap, vUv) : uBaseColor;
-    if (uShading == 1) {
-        oColor = vec4(min(base.rgb, vec3(1.0)), base.a);
-        return;
-    }
-    vec3 emission = uHasEmissionMap ? uEmission * texture(uEmissionMap, vUv).rgb : uEmission;
+#if SHADING == 2
+    oColor = mix(uGradientBottom, uGradientTop, clamp(vUv.y, 0.0, 1.0));
+#else
+#if BASE_MAP
+    vec4 base = uBaseColor * texture(uBaseMap, vUv);
+#else
+    vec4 base = uBaseColor;
+#endif
+#if SHADING == 1
+    oColor = vec4(min(base.rgb, vec3(1.0)), base.a);
+#else
+#if EMISSION_MAP
+    vec3 emission = uEmission * texture(uEmissionMap, vUv).rgb;
+#else
+    vec3 emission = uEmission;
+#endif
     vec3 colour = base.rgb * vLight + vSpecular + emission;
     oColor = vec4(min(colour, vec3(1.0)), base.a);
+#endif
+#endif
 }
 )";
+
+// Shading 0 lit, 1 unlit, 2 vertical gradient from uGradientBottom to uGradientTop; with or without a base
+// and an emission picture.
+constexpr int kMeshVariants = 3 * 2 * 2;
+int MeshVariant(int shading, bool baseMap, bool emissionMap) {
+    return shading * 4 + (baseMap ? 2 : 0) + (emissionMap ? 1 : 0);
+}
+std::string MeshFragmentSource(int variant) {
+    return "#version 300 es\n#define SHADING " + std::to_string(variant / 4) + "\n#define BASE_MAP " +
+           std::to_string((variant / 2) % 2) + "\n#define EMISSION_MAP " + std::to_string(variant % 2) +
+           kMeshFragment;
+}
 
 // Screen-space quads (UI) and billboards: position already in clip space or pixels, one colour and texture.
 const char* kFlatVertex = R"(#version 300 es
@@ -237,12 +256,18 @@ struct GlRenderer::Impl {
     std::unique_ptr<FontAtlas> font;
     bool fontTried = false;
 
-    GLuint meshProgram = 0, flatProgram = 0;
-    struct {
+    struct MeshUniforms {
         GLint model, viewProjection, normalMatrix, baseColor, baseMap, emission, emissionMap, ambient, camera,
-            smoothness, lightCount, lightPosition, lightColor, lightRange, shading, gradientTop,
-            gradientBottom, hasBaseMap, hasEmissionMap;
-    } mu{};
+            smoothness, lightCount, lightPosition, lightColor, lightRange, gradientTop, gradientBottom;
+    };
+    struct MeshProgram {
+        GLuint id = 0;
+        MeshUniforms u{};
+        bool cameraSet = false;  // this camera's view, lights and samplers are loaded
+    };
+    std::array<MeshProgram, kMeshVariants> meshPrograms{};
+    std::string meshProgramError;
+    GLuint flatProgram = 0;
     struct {
         GLint projection, texture, mode;
     } fu{};
@@ -282,7 +307,9 @@ struct GlRenderer::Impl {
         if (fbo) glDeleteFramebuffers(1, &fbo);
         if (colour) glDeleteRenderbuffers(1, &colour);
         if (depth) glDeleteRenderbuffers(1, &depth);
-        if (meshProgram) glDeleteProgram(meshProgram);
+        for (const MeshProgram& p : meshPrograms) {
+            if (p.id) glDeleteProgram(p.id);
+        }
         if (flatProgram) glDeleteProgram(flatProgram);
     }
 
@@ -293,21 +320,24 @@ struct GlRenderer::Impl {
         m.vao = m.vbo = m.ibo = 0;
     }
 
+    bool LinkMeshProgram(int variant, std::string& error) {
+        MeshProgram& p = meshPrograms[variant];
+        if (p.id) return true;
+        p.id = Link(kMeshVertex, MeshFragmentSource(variant).c_str(), error);
+        if (!p.id) return false;
+        auto u = [&](const char* name) { return glGetUniformLocation(p.id, name); };
+        p.u = {u("uModel"),          u("uViewProjection"), u("uNormalMatrix"), u("uBaseColor"),
+               u("uBaseMap"),        u("uEmission"),       u("uEmissionMap"),  u("uAmbient"),
+               u("uCameraPosition"), u("uSmoothness"),     u("uLightCount"),   u("uLightPosition"),
+               u("uLightColor"),     u("uLightRange"),     u("uGradientTop"),  u("uGradientBottom")};
+        return true;
+    }
+
     bool Init(std::string& error) {
-        meshProgram = Link(kMeshVertex, kMeshFragment, error);
-        if (!meshProgram) return false;
+        // The plain lit one now: a driver that cannot build it renders nothing.
+        if (!LinkMeshProgram(MeshVariant(0, false, false), error)) return false;
         flatProgram = Link(kFlatVertex, kFlatFragment, error);
         if (!flatProgram) return false;
-        auto u = [&](const char* name) { return glGetUniformLocation(meshProgram, name); };
-        mu = {u("uModel"),          u("uViewProjection"), u("uNormalMatrix"), u("uBaseColor"),
-              u("uBaseMap"),        u("uEmission"),       u("uEmissionMap"),  u("uAmbient"),
-              u("uCameraPosition"), u("uSmoothness"),     u("uLightCount"),   u("uLightPosition"),
-              u("uLightColor"),     u("uLightRange")};
-        mu.shading = u("uShading");
-        mu.gradientTop = u("uGradientTop");
-        mu.gradientBottom = u("uGradientBottom");
-        mu.hasBaseMap = u("uHasBaseMap");
-        mu.hasEmissionMap = u("uHasEmissionMap");
         fu = {glGetUniformLocation(flatProgram, "uProjection"), glGetUniformLocation(flatProgram, "uTexture"),
               glGetUniformLocation(flatProgram, "uMode")};
         const std::uint8_t pixel[4] = {255, 255, 255, 255};
@@ -524,12 +554,6 @@ struct GlRenderer::Impl {
             return a.transparent ? a.distance > b.distance : a.distance < b.distance;
         });
 
-        glUseProgram(meshProgram);
-        glUniformMatrix4fv(mu.viewProjection, 1, GL_FALSE, viewProjection.m);
-        glUniform3f(mu.ambient, kAmbient.x, kAmbient.y, kAmbient.z);
-        glUniform3f(mu.camera, eye.x, eye.y, eye.z);
-        glUniform1i(mu.baseMap, 0);
-        glUniform1i(mu.emissionMap, 1);
         float lightPositions[kMaxLights * 4] = {};
         float lightColours[kMaxLights * 3] = {};
         float lightRanges[kMaxLights] = {};
@@ -549,10 +573,28 @@ struct GlRenderer::Impl {
             lightRanges[count] = light->range;
             ++count;
         }
-        glUniform1i(mu.lightCount, count);
-        glUniform4fv(mu.lightPosition, kMaxLights, lightPositions);
-        glUniform3fv(mu.lightColor, kMaxLights, lightColours);
-        glUniform1fv(mu.lightRange, kMaxLights, lightRanges);
+        for (MeshProgram& p : meshPrograms) p.cameraSet = false;
+        // The variant a draw needs, with this camera's uniforms loaded the first time it is used.
+        const MeshProgram* current = nullptr;
+        const auto use = [&](int variant) -> const MeshProgram* {
+            MeshProgram& p = meshPrograms[variant];
+            if (!p.id && !LinkMeshProgram(variant, meshProgramError)) return nullptr;
+            if (&p != current) glUseProgram(p.id);
+            current = &p;
+            if (!p.cameraSet) {
+                p.cameraSet = true;
+                glUniformMatrix4fv(p.u.viewProjection, 1, GL_FALSE, viewProjection.m);
+                glUniform3f(p.u.ambient, kAmbient.x, kAmbient.y, kAmbient.z);
+                glUniform3f(p.u.camera, eye.x, eye.y, eye.z);
+                glUniform1i(p.u.baseMap, 0);
+                glUniform1i(p.u.emissionMap, 1);
+                glUniform1i(p.u.lightCount, count);
+                glUniform4fv(p.u.lightPosition, kMaxLights, lightPositions);
+                glUniform3fv(p.u.lightColor, kMaxLights, lightColours);
+                glUniform1fv(p.u.lightRange, kMaxLights, lightRanges);
+            }
+            return &p;
+        };
 
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
@@ -580,12 +622,6 @@ struct GlRenderer::Impl {
             const int shading = shaderName.find("Gradient") != std::string_view::npos ? 2
                                 : shaderName.find("Unlit") != std::string_view::npos  ? 1
                                                                                       : 0;
-            glUniform1i(mu.shading, shading);
-            if (shading == 2) {
-                const Color top = m.GetColor("_TopColour"), bottom = m.GetColor("_BottomColour");
-                glUniform4f(mu.gradientTop, top.r, top.g, top.b, top.a);
-                glUniform4f(mu.gradientBottom, bottom.r, bottom.g, bottom.b, bottom.a);
-            }
             const Color base = m.HasProperty(colourName) || item.renderer->HasPropertyBlock()
                                    ? item.renderer->EffectiveColor(colourName, item.subMesh)
                                    : Color::White();
@@ -598,6 +634,18 @@ struct GlRenderer::Impl {
             const float smoothness = m.HasProperty("_Smoothness")   ? m.GetFloat("_Smoothness")
                                      : m.HasProperty("_Glossiness") ? m.GetFloat("_Glossiness")
                                                                     : 0.3f;
+            Texture2D* mainTexture = m.HasProperty("_BaseMap") && m.GetTexture("_BaseMap")
+                                         ? m.GetTexture("_BaseMap")
+                                         : m.GetTexture("_MainTex");
+            const MeshProgram* program =
+                use(MeshVariant(shading, shading < 2 && mainTexture, shading == 0 && emissionMap));
+            if (!program) continue;
+            const MeshUniforms& mu = program->u;
+            if (shading == 2) {
+                const Color top = m.GetColor("_TopColour"), bottom = m.GetColor("_BottomColour");
+                glUniform4f(mu.gradientTop, top.r, top.g, top.b, top.a);
+                glUniform4f(mu.gradientBottom, bottom.r, bottom.g, bottom.b, bottom.a);
+            }
             glUniformMatrix4fv(mu.model, 1, GL_FALSE, item.model.m);
             const Matrix4x4 normal = item.model.Inverse().Transpose();
             const float n3[9] = {normal.m[0], normal.m[1], normal.m[2], normal.m[4], normal.m[5],
@@ -607,12 +655,7 @@ struct GlRenderer::Impl {
             glUniform3f(mu.emission, emission.r, emission.g, emission.b);
             glUniform1f(mu.smoothness, std::clamp(smoothness, 0.0f, 1.0f));
             glActiveTexture(GL_TEXTURE0);
-            Texture2D* mainTexture = m.HasProperty("_BaseMap") && m.GetTexture("_BaseMap")
-                                         ? m.GetTexture("_BaseMap")
-                                         : m.GetTexture("_MainTex");
             glBindTexture(GL_TEXTURE_2D, TextureId(mainTexture));
-            glUniform1i(mu.hasBaseMap, mainTexture != nullptr);
-            glUniform1i(mu.hasEmissionMap, emissionMap != nullptr);
             glActiveTexture(GL_TEXTURE1);
             glBindTexture(GL_TEXTURE_2D, emissionMap ? TextureId(emissionMap) : white);
             glBindVertexArray(item.mesh->vao);
