@@ -30,6 +30,9 @@ protected:
     void SetUp() override {
         root = fs::temp_directory_path() / ("companion-modes-" + std::to_string(::getpid()));
         fs::remove_all(root);
+        // The mode flags are process-wide; another test in this binary may have left them elsewhere.
+        DeafultModeController::_isLobby = true;
+        ChatModeController::_isChat = false;
         companion::CompanionOptions o;
         o.realTime = false;
         o.platform = engine::RuntimePlatform::LinuxEditor;
