@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "engine/anim/AnimatorController.h"
+#include "engine/ar/ArDevice.h"
+#include "engine/ar/RecordedRoom.h"
 #include "engine/audio/AudioFile.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/audio/Microphone.h"
-#include "engine/ar/ArDevice.h"
-#include "engine/ar/RecordedRoom.h"
 #include "engine/content/ContentCatalogue.h"
 #include "engine/core/Layers.h"
 #include "engine/core/SceneManager.h"
@@ -65,7 +65,8 @@ void RegisterBuiltInScenes(engine::World& world, const fs::path& assetFolder,
 
 }  // namespace
 
-Companion::Companion(CompanionOptions options) : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
+Companion::Companion(CompanionOptions options)
+    : options_(std::move(options)), impl_(std::make_unique<Impl>()) {
     std::unique_ptr<engine::Clock> clock;
     if (options_.realTime) {
         clock = std::make_unique<engine::SteadyClock>();
@@ -105,7 +106,8 @@ Companion::Companion(CompanionOptions options) : options_(std::move(options)), i
     } else if (!options_.microphone.empty()) {
         std::string error;
         if (auto feed = engine::MicrophoneFeed::Parse(options_.microphone, error))
-            impl_->world->Service<engine::Microphone>().UseSimulatedDevice("Simulated microphone", std::move(*feed));
+            impl_->world->Service<engine::Microphone>().UseSimulatedDevice("Simulated microphone",
+                                                                           std::move(*feed));
         else
             engine::Log::Error(error);
     }
@@ -124,7 +126,8 @@ Companion::Companion(CompanionOptions options) : options_(std::move(options)), i
                 auto [it, fresh] = impl->shownTexts.try_emplace(text->GetInstanceID());
                 if (!fresh && it->second == text->text) continue;
                 it->second = text->text;
-                if (!text->text.empty()) engine::Log::Info("[ui] " + text->gameObject()->name() + ": " + text->text);
+                if (!text->text.empty())
+                    engine::Log::Info("[ui] " + text->gameObject()->name() + ": " + text->text);
             }
         });
     }
@@ -156,8 +159,12 @@ void Companion::SetLogCallback(std::function<void(engine::LogLevel, std::string_
     router.AddSink(impl_->logSink);
 }
 
-void Companion::Tick() { impl_->world->Tick(); }
+void Companion::Tick() {
+    impl_->world->Tick();
+}
 
-engine::World& Companion::world() { return *impl_->world; }
+engine::World& Companion::world() {
+    return *impl_->world;
+}
 
 }  // namespace companion

@@ -29,7 +29,8 @@ struct CompanionOptions {
     double fixedDelta = 1.0 / 60.0;
     // The built-in scene opened first.
     std::string firstScene = "BootstrapScene";
-    // Headless stand-in for the screen: every change of a visible UI text is logged as "[ui] <object>: <text>".
+    // Headless stand-in for the screen: every change of a visible UI text is logged as "[ui] <object>:
+    // <text>".
     bool logUiText = false;
     // A recorded room (JSON) that the AR device replays; empty: the device has no AR support.
     std::string arRoom;

@@ -34,20 +34,26 @@ void BM_ColdBundleDownloadOverLoopback(benchmark::State& state) {
     }();
     testing_support::LoopbackHttpServer server([&](httplib::Server& s) {
         s.Get("/public/remote_resources/Android/catalog_1.0.0.json",
-              [&](const httplib::Request&, httplib::Response& r) { r.set_content(catalog, "application/json"); });
+              [&](const httplib::Request&, httplib::Response& r) {
+                  r.set_content(catalog, "application/json");
+              });
         s.Get("/public/remote_resources/Android/big/bundle.bin",
-              [&](const httplib::Request&, httplib::Response& r) { r.set_content(bytes, "application/octet-stream"); });
+              [&](const httplib::Request&, httplib::Response& r) {
+                  r.set_content(bytes, "application/octet-stream");
+              });
     });
     engine::World world;
     auto& content = world.Service<engine::ContentCatalogue>();
     content.SetCacheFolder(storage.cache());
-    auto loaded = content.LoadContentCatalogAsync(server.Url("/public/remote_resources/Android/catalog_1.0.0.json"));
+    auto loaded =
+        content.LoadContentCatalogAsync(server.Url("/public/remote_resources/Android/catalog_1.0.0.json"));
     while (!loaded.IsDone()) world.Step(1.0 / 60);
     for (auto _ : state) {
         content.ClearCache();
         auto download = content.DownloadDependenciesAsync("Big");
         while (!download.IsDone()) world.Step(1.0 / 60);
-        if (download.Status() != engine::AsyncOperationStatus::Succeeded) state.SkipWithError("download failed");
+        if (download.Status() != engine::AsyncOperationStatus::Succeeded)
+            state.SkipWithError("download failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBundleBytes));
     engine::Log::ClearSinks();

@@ -19,7 +19,8 @@
 namespace {
 
 constexpr std::string_view kChat = R"({"message_type":"navigation","target":"chat"})";
-constexpr std::string_view kFullscreen = R"({"message_type":"navigation","target":"shop","fullscreen": "true"})";
+constexpr std::string_view kFullscreen =
+    R"({"message_type":"navigation","target":"shop","fullscreen": "true"})";
 constexpr std::string_view kWallpaper =
     R"({"message_type":"user_data","user": {"lobby_wallpaper": "ui/background/lobby/gradient_lightblue.png"}})";
 
@@ -39,7 +40,8 @@ struct Module {
         engine::GameObject* gameManager = world.CreateGameObject("GameManager", main);
         info = gameManager->AddComponent<InfoFromReact>();
         info->CMC = world.CreateGameObject("ControllerTower", main)->AddComponent<ChatModeController>();
-        info->FRC = world.CreateGameObject("FittingRoomController", main)->AddComponent<FiitingRoomController>();
+        info->FRC =
+            world.CreateGameObject("FittingRoomController", main)->AddComponent<FiitingRoomController>();
         world.Step(1.0 / 60);
     }
     ~Module() {
@@ -82,7 +84,8 @@ void BM_HostInboxToRoutedCallee(benchmark::State& state) {
     const std::string text(kChat);
     const long long before = g_routed;
     for (auto _ : state) {
-        for (int i = 0; i < perFrame; ++i) module.world.PostHostMessage("GameManager", "GetDataFromReact", text);
+        for (int i = 0; i < perFrame; ++i)
+            module.world.PostHostMessage("GameManager", "GetDataFromReact", text);
         module.world.Step(1.0 / 60);
     }
     Report(state, before, perFrame);

@@ -117,7 +117,8 @@ void BM_BundleThatStallsMidTransfer(benchmark::State& state) {
             if (req.path == stalled) {
                 res.set_content_provider(original.size(), "application/json",
                                          [&](size_t offset, size_t, httplib::DataSink& sink) {
-                                             if (offset == 0) return sink.write(original.data(), original.size() / 2);
+                                             if (offset == 0)
+                                                 return sink.write(original.data(), original.size() / 2);
                                              for (int i = 0; i < 9000 && !release && sink.is_writable(); ++i)
                                                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
                                              return false;
@@ -129,8 +130,9 @@ void BM_BundleThatStallsMidTransfer(benchmark::State& state) {
                 res.status = 404;
                 return;
             }
-            res.set_content(std::string{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()},
-                            "application/octet-stream");
+            res.set_content(
+                std::string{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()},
+                "application/octet-stream");
         });
     });
     const fs::path root = fs::temp_directory_path() / ("bench-stall-" + std::to_string(::getpid()));
@@ -147,12 +149,14 @@ void BM_BundleThatStallsMidTransfer(benchmark::State& state) {
         o.settings.contentStorageBase = server.BaseUrl();
         companion::Companion c(o);
         const auto start = Clock::now();
-        while (!log->ContainsSubstring("Download failed for ") && Clock::now() - start < std::chrono::seconds(90)) {
+        while (!log->ContainsSubstring("Download failed for ") &&
+               Clock::now() - start < std::chrono::seconds(90)) {
             c.Tick();
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetLabel(log->ContainsSubstring("Download failed for ") ? "Download failed for ... logged" : "no line");
+        state.SetLabel(log->ContainsSubstring("Download failed for ") ? "Download failed for ... logged"
+                                                                      : "no line");
     }
     release = true;
     fs::remove_all(root);

@@ -36,8 +36,8 @@ companion::CompanionOptions Headless(const fs::path& root) {
 int RunToCompanion(companion::Companion& c) {
     for (int frame = 1; frame <= 2000; ++frame) {
         c.Tick();
-        if (engine::GameObject* bexo = c.world().Find("BEXO_v4(Clone)"); bexo && SceneController::Instance &&
-                                                                          !SceneController::Instance->isTransitioning)
+        if (engine::GameObject* bexo = c.world().Find("BEXO_v4(Clone)");
+            bexo && SceneController::Instance && !SceneController::Instance->isTransitioning)
             return frame;
     }
     return -1;
@@ -46,7 +46,10 @@ int RunToCompanion(companion::Companion& c) {
 void BM_WarmStartupToSpawnedCompanion(benchmark::State& state) {
     const fs::path root = fs::temp_directory_path() / ("bench-startup-" + std::to_string(::getpid()));
     engine::Log::AddSink(std::make_shared<engine::CaptureLogSink>());  // keep the log off the terminal
-    { companion::Companion warmUp(Headless(root)); RunToCompanion(warmUp); }
+    {
+        companion::Companion warmUp(Headless(root));
+        RunToCompanion(warmUp);
+    }
     int frames = 0;
     for (auto _ : state) {
         companion::Companion c(Headless(root));

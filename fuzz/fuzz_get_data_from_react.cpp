@@ -43,7 +43,8 @@ struct Harness {
         info = gameManager->AddComponent<InfoFromReact>();
         info->CMC = world.CreateGameObject("ControllerTower", main)->AddComponent<ChatModeController>();
         info->DMC = world.CreateGameObject("MainController", main)->AddComponent<DeafultModeController>();
-        info->FRC = world.CreateGameObject("FittingRoomController", main)->AddComponent<FiitingRoomController>();
+        info->FRC =
+            world.CreateGameObject("FittingRoomController", main)->AddComponent<FiitingRoomController>();
         InfoFromReact::user::current_userToken = "token";
         world.Step(1.0 / 60);
     }

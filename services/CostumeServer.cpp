@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -11,12 +10,13 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/this_coro.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <mutex>
@@ -207,7 +207,8 @@ struct CostumeServer::Impl {
                 // A connection that went away before it was taken, or out of descriptors: then a short
                 // pause, so the loop does not spin while connections are full.
                 if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space) {
-                    asio::steady_timer pause(co_await asio::this_coro::executor, std::chrono::milliseconds(50));
+                    asio::steady_timer pause(co_await asio::this_coro::executor,
+                                             std::chrono::milliseconds(50));
                     co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
                 }
                 continue;

@@ -162,7 +162,7 @@ bool IsKnownCurrency(std::int64_t type) {
 
 // One use of a cached prepared statement: binds in order, steps, and resets the statement when it ends.
 class Query {
-  public:
+public:
     Query(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
     ~Query() {
         sqlite3_reset(stmt_);
@@ -200,7 +200,7 @@ class Query {
                            static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
     }
 
-  private:
+private:
     void Check(int rc) const {
         if (rc != SQLITE_OK) throw std::runtime_error(std::string("costume store: ") + sqlite3_errmsg(db_));
     }
@@ -212,7 +212,7 @@ class Query {
 
 // The connection and its statement cache, keyed by the statement text.
 class Connection {
-  public:
+public:
     explicit Connection(const std::string& path) {
         const int rc = sqlite3_open_v2(
             path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -259,7 +259,7 @@ class Connection {
 
     std::int64_t LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 
-  private:
+private:
     sqlite3_stmt* Compile(std::string_view sql) {
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
@@ -277,7 +277,7 @@ class Connection {
 
 // Rolls back unless committed, so an early return or an exception leaves the file unchanged.
 class Transaction {
-  public:
+public:
     explicit Transaction(Connection& connection) : connection_(connection) { connection_.Use(kBegin).Run(); }
     ~Transaction() {
         if (committed_) return;
@@ -295,7 +295,7 @@ class Transaction {
         committed_ = true;
     }
 
-  private:
+private:
     Connection& connection_;
     bool committed_ = false;
 };

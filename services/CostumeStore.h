@@ -89,7 +89,7 @@ struct WriteResult {
 };
 
 class CostumeStore {
-  public:
+public:
     // Opens or creates the file (":memory:" gives a private in-memory store). Throws std::runtime_error when
     // the file cannot be opened or is not a costume store.
     explicit CostumeStore(const std::string& path);
@@ -117,7 +117,7 @@ class CostumeStore {
     // Charges the price to the wallet and records the purchase of the product's equipment.
     WriteResult<PurchasedEntry> Purchase(std::int64_t userId, const EquipmentPurchase& purchase);
 
-  private:
+private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -62,9 +62,12 @@ void LogFailure(std::string_view entry) noexcept {
 
 int ToCLevel(engine::LogLevel level) {
     switch (level) {
-        case engine::LogLevel::Info: return COMPANION_LOG_INFO;
-        case engine::LogLevel::Warning: return COMPANION_LOG_WARNING;
-        case engine::LogLevel::Error: return COMPANION_LOG_ERROR;
+        case engine::LogLevel::Info:
+            return COMPANION_LOG_INFO;
+        case engine::LogLevel::Warning:
+            return COMPANION_LOG_WARNING;
+        case engine::LogLevel::Error:
+            return COMPANION_LOG_ERROR;
     }
     return COMPANION_LOG_ERROR;
 }

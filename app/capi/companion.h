@@ -2,9 +2,9 @@
  *
  *     companion_t* c = companion_create(NULL);
  *     companion_set_event_callback(c, on_event, host);
- *     companion_send(c, "GameManager", "GetDataFromReact", "{\"message_type\":\"navigation\",\"target\":\"shop\"}");
- *     for (;;) companion_tick(c);   // one frame each, on the thread that created the module
- *     companion_destroy(c);
+ *     companion_send(c, "GameManager", "GetDataFromReact",
+ * "{\"message_type\":\"navigation\",\"target\":\"shop\"}"); for (;;) companion_tick(c);   // one frame each,
+ * on the thread that created the module companion_destroy(c);
  *
  * Threads: every function runs on the host's main thread (the one that ticks), except companion_send, which
  * any thread may call at any time while the module exists: it only queues the call for the next frame.
@@ -55,13 +55,16 @@ COMPANION_API void companion_destroy(companion_t* companion);
 /* Queues a host call "object, method, one text" for the start of the next frame; a call for an object
  * that does not exist yet waits (bounded) until it does. Thread-safe. Returns COMPANION_OK, or
  * COMPANION_INVALID_ARGUMENT when a pointer is NULL. */
-COMPANION_API int companion_send(companion_t* companion, const char* object, const char* method, const char* text);
+COMPANION_API int companion_send(companion_t* companion, const char* object, const char* method,
+                                 const char* text);
 
 /* Sets (or, with NULL, clears) the receiver of the module's events. */
-COMPANION_API void companion_set_event_callback(companion_t* companion, companion_event_callback callback, void* user);
+COMPANION_API void companion_set_event_callback(companion_t* companion, companion_event_callback callback,
+                                                void* user);
 
 /* Routes the module's log into the host's own (NULL restores the default: standard error). */
-COMPANION_API void companion_set_log_callback(companion_t* companion, companion_log_callback callback, void* user);
+COMPANION_API void companion_set_log_callback(companion_t* companion, companion_log_callback callback,
+                                              void* user);
 
 /* Runs one frame with the real time elapsed since the previous one. */
 COMPANION_API void companion_tick(companion_t* companion);

@@ -13,7 +13,9 @@ LineReader::LineReader(int fd, std::size_t maxLineBytes, LineCallback onLine, En
     thread_ = std::thread([this] { Run(); });
 }
 
-LineReader::~LineReader() { Stop(); }
+LineReader::~LineReader() {
+    Stop();
+}
 
 void LineReader::Stop() {
     stop_ = true;

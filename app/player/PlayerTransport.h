@@ -10,7 +10,8 @@
 //     {"mouse":"scroll","y":1}                                           the wheel turned (x too, if given)
 //     {"type":"Great"}                                                   text typed into the focused field
 //     {"wait":0.5}                                                       the following lines wait 0.5 s
-//     # words                                                            a comment, logged as "[script] words"
+//     # words                                                            a comment, logged as "[script]
+//     words"
 //     {"screenshot":"lobby.png"}                                         a picture of the screen, as PNG
 // A screenshot names a file only (letters, digits, '.', '_', '-', ending in ".png"): where it goes is the
 // player's choice, never the input's.
@@ -83,7 +84,7 @@ private:
     std::size_t received_ = 0;
     bool closed_ = false;
     bool mousePresent_ = true;
-    double resumeAt_ = 0;  // lines wait until the frame clock reaches this
+    double resumeAt_ = 0;   // lines wait until the frame clock reaches this
     bool waiting_ = false;  // a wait line is not over yet
     std::function<std::size_t()> inFlight_;
     double holdCapSeconds_ = 0;

@@ -33,7 +33,9 @@ namespace {
 
 volatile std::sig_atomic_t g_stopRequested = 0;
 
-void RequestStop(int) { g_stopRequested = 1; }
+void RequestStop(int) {
+    g_stopRequested = 1;
+}
 
 void InstallSignalHandlers() {
     struct sigaction action {};
@@ -83,7 +85,8 @@ int main(int argc, char** argv) try {
     std::string settingsFile;
     std::string platformName = "android";
     std::string scriptFile;
-    app.add_option("--seconds", seconds, "Stop after this many seconds of frame time")->check(CLI::PositiveNumber);
+    app.add_option("--seconds", seconds, "Stop after this many seconds of frame time")
+        ->check(CLI::PositiveNumber);
     app.add_option("--frames", frames, "Stop after this many frames")->check(CLI::PositiveNumber);
     app.add_flag("--fast", fast, "Fixed steps of 1/60 s without waiting (headless runs)");
     app.add_option("--settings", settingsFile, "Settings file (JSON)")->check(CLI::ExistingFile);
@@ -96,17 +99,20 @@ int main(int argc, char** argv) try {
         ->check(CLI::NonNegativeNumber);
     bool mouse = false;
     app.add_flag("--mouse", mouse, "The device has a mouse (phones have none unless this is given)");
-    app.add_option("--script", scriptFile, "JSON lines played before standard input")->check(CLI::ExistingFile);
+    app.add_option("--script", scriptFile, "JSON lines played before standard input")
+        ->check(CLI::ExistingFile);
     bool windowed = false;
     std::string screenshotDir = ".";
     app.add_flag("--window", windowed, "Show the module in a window (mouse as touch, keyboard as keys)");
     app.add_option("--screenshot-dir", screenshotDir, "Folder for the pictures of screenshot lines")
         ->check(CLI::ExistingDirectory);
     std::string arRoom;
-    app.add_option("--ar-room", arRoom, "A recorded room (JSON) that the AR scenes replay")->check(CLI::ExistingFile);
+    app.add_option("--ar-room", arRoom, "A recorded room (JSON) that the AR scenes replay")
+        ->check(CLI::ExistingFile);
     std::string microphone = "default";
-    app.add_option("--microphone", microphone,
-                   "What the microphone hears: FILE.wav, tone:HZ, silence, or default (the machine's capture device)")
+    app.add_option(
+           "--microphone", microphone,
+           "What the microphone hears: FILE.wav, tone:HZ, silence, or default (the machine's capture device)")
         ->capture_default_str();
     std::string urlOpener = "xdg-open";
     app.add_option("--url-opener", urlOpener,
@@ -118,8 +124,8 @@ int main(int argc, char** argv) try {
     engine::Log::AddSink(std::make_shared<engine::StderrLogSink>());
 
     companion::CompanionOptions options;
-    options.settings = engine::Settings::Load(settingsFile.empty() ? std::nullopt
-                                                                   : std::optional<std::filesystem::path>(settingsFile));
+    options.settings = engine::Settings::Load(
+        settingsFile.empty() ? std::nullopt : std::optional<std::filesystem::path>(settingsFile));
     options.platform = PlatformFromOption(platformName);
     options.realTime = !fast;
     if (mouse) options.mouse = true;
@@ -144,7 +150,8 @@ int main(int argc, char** argv) try {
         std::string error;
         window = companion::PlayerWindow::Open(engine::Screen::Width(), engine::Screen::Height(), error);
         if (!window || !world.Service<engine::SceneRenderer>().UseCurrentContext()) {
-            engine::Log::Error("The window could not be opened: " + (error.empty() ? "no OpenGL ES 3" : error));
+            engine::Log::Error("The window could not be opened: " +
+                               (error.empty() ? "no OpenGL ES 3" : error));
             return 1;
         }
     }
@@ -167,8 +174,9 @@ int main(int argc, char** argv) try {
     transport.SetMousePresent(world.Service<engine::Input>().MousePresent());
     // As fast as possible, scripted time would outrun the loopback peers: its waits hold for the network.
     if (fast) {
-        transport.HoldWaitsWhile([&world] { return world.Service<engine::NetworkActivity>().OperationsInFlight(); },
-                                 networkWaitCap);
+        transport.HoldWaitsWhile(
+            [&world] { return world.Service<engine::NetworkActivity>().OperationsInFlight(); },
+            networkWaitCap);
     }
     if (!scriptFile.empty() && !QueueScriptFile(scriptFile, transport)) return 1;
     // At the end of standard input the run ends, unless a person is typing at a terminal.
@@ -204,8 +212,10 @@ int main(int argc, char** argv) try {
         if (endWithInput && transport.Finished(world.time().unscaledTime) && script.Idle()) break;
 
         if (!fast) {
-            const int rate = engine::Application::TargetFrameRate() > 0 ? engine::Application::TargetFrameRate() : 60;
-            nextFrame += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
+            const int rate =
+                engine::Application::TargetFrameRate() > 0 ? engine::Application::TargetFrameRate() : 60;
+            nextFrame +=
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
             const Clock::time_point now = Clock::now();
             // After a long frame, start pacing afresh instead of racing to catch up.
             if (now > nextFrame + std::chrono::milliseconds(250)) nextFrame = now;

@@ -446,7 +446,9 @@ struct ContentCatalogue::Impl final : AssetSource {
             const HttpResponse& response = fetch.http.Response();
             if (response.result == HttpResult::Success) {
                 fetch.ok = cache.Commit(fetch.temp, fetch.sha256, fetch.size, fetch.error);
-                if (fetch.ok) Log::Info("Content bundle downloaded: " + fetch.path + " (" + std::to_string(fetch.size) + " bytes)");
+                if (fetch.ok)
+                    Log::Info("Content bundle downloaded: " + fetch.path + " (" + std::to_string(fetch.size) +
+                              " bytes)");
             } else if (response.result == HttpResult::DataProcessingError &&
                        response.error.find("exceeds the limit") != std::string::npos) {
                 fetch.error = "more bytes than the " + std::to_string(fetch.size) + " the catalogue declares";
@@ -719,18 +721,18 @@ AsyncHandle<std::vector<std::string>> ContentCatalogue::UpdateCatalogs(std::vect
 
 AsyncHandle<std::int64_t> ContentCatalogue::GetDownloadSizeAsync(const ContentKey& keyOrLabel) {
     Impl& d = *impl_;
-    auto state = d.Start("GetDownloadSizeAsync(" + keyOrLabel.value + ")",
-                         [&d, key = keyOrLabel.value](OperationState& s) {
-                             auto assets = d.ResolveKeyOrLabel(key);
-                             if (assets.empty()) {
-                                 Impl::Fail(s, InvalidKey(key));
-                                 return true;
-                             }
-                             const auto missing = static_cast<std::int64_t>(d.MissingBytes(Impl::BundlesFor(assets)));
-                             Log::Info("Download size of " + key + ": " + std::to_string(missing) + " bytes");
-                             s.Succeed(missing);
-                             return true;
-                         });
+    auto state = d.Start(
+        "GetDownloadSizeAsync(" + keyOrLabel.value + ")", [&d, key = keyOrLabel.value](OperationState& s) {
+            auto assets = d.ResolveKeyOrLabel(key);
+            if (assets.empty()) {
+                Impl::Fail(s, InvalidKey(key));
+                return true;
+            }
+            const auto missing = static_cast<std::int64_t>(d.MissingBytes(Impl::BundlesFor(assets)));
+            Log::Info("Download size of " + key + ": " + std::to_string(missing) + " bytes");
+            s.Succeed(missing);
+            return true;
+        });
     return AsyncHandle<std::int64_t>(AsyncOperationHandle(state));
 }
 

@@ -39,9 +39,12 @@ public:
     void setEnabled(bool value);
     bool isActiveAndEnabled() const;
 
-    template <class T> T* GetComponent() const;
-    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
-    template <class T> T* GetComponentInParent() const;
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent() const;
 
     // Frame tasks: runs the task at once up to its first wait; it then belongs to this component and ends
     // when the component is destroyed or its object deactivated. On an inactive object nothing starts

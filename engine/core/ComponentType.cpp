@@ -51,7 +51,9 @@ std::vector<const FieldDesc*> ComponentType::AllFields() const {
     return out;
 }
 
-void ComponentRegistry::Register(const ComponentType& type) { Registry()[type.name] = &type; }
+void ComponentRegistry::Register(const ComponentType& type) {
+    Registry()[type.name] = &type;
+}
 
 const ComponentType* ComponentRegistry::Find(std::string_view name) {
     auto& r = Registry();
@@ -68,21 +70,45 @@ std::vector<const ComponentType*> ComponentRegistry::All() {
 void CopyFieldValue(const FieldType& type, const void* src, void* dst,
                     const std::unordered_map<const Object*, Object*>& remap) {
     switch (type.kind) {
-        case FieldKind::Bool: *static_cast<bool*>(dst) = *static_cast<const bool*>(src); break;
-        case FieldKind::Int: *static_cast<int*>(dst) = *static_cast<const int*>(src); break;
-        case FieldKind::Int64: *static_cast<std::int64_t*>(dst) = *static_cast<const std::int64_t*>(src); break;
-        case FieldKind::Float: *static_cast<float*>(dst) = *static_cast<const float*>(src); break;
-        case FieldKind::Double: *static_cast<double*>(dst) = *static_cast<const double*>(src); break;
-        case FieldKind::String: *static_cast<std::string*>(dst) = *static_cast<const std::string*>(src); break;
-        case FieldKind::Vector2: *static_cast<Vector2*>(dst) = *static_cast<const Vector2*>(src); break;
-        case FieldKind::Vector3: *static_cast<Vector3*>(dst) = *static_cast<const Vector3*>(src); break;
-        case FieldKind::Vector4: *static_cast<Vector4*>(dst) = *static_cast<const Vector4*>(src); break;
-        case FieldKind::Quaternion: *static_cast<Quaternion*>(dst) = *static_cast<const Quaternion*>(src); break;
-        case FieldKind::Color: *static_cast<Color*>(dst) = *static_cast<const Color*>(src); break;
+        case FieldKind::Bool:
+            *static_cast<bool*>(dst) = *static_cast<const bool*>(src);
+            break;
+        case FieldKind::Int:
+            *static_cast<int*>(dst) = *static_cast<const int*>(src);
+            break;
+        case FieldKind::Int64:
+            *static_cast<std::int64_t*>(dst) = *static_cast<const std::int64_t*>(src);
+            break;
+        case FieldKind::Float:
+            *static_cast<float*>(dst) = *static_cast<const float*>(src);
+            break;
+        case FieldKind::Double:
+            *static_cast<double*>(dst) = *static_cast<const double*>(src);
+            break;
+        case FieldKind::String:
+            *static_cast<std::string*>(dst) = *static_cast<const std::string*>(src);
+            break;
+        case FieldKind::Vector2:
+            *static_cast<Vector2*>(dst) = *static_cast<const Vector2*>(src);
+            break;
+        case FieldKind::Vector3:
+            *static_cast<Vector3*>(dst) = *static_cast<const Vector3*>(src);
+            break;
+        case FieldKind::Vector4:
+            *static_cast<Vector4*>(dst) = *static_cast<const Vector4*>(src);
+            break;
+        case FieldKind::Quaternion:
+            *static_cast<Quaternion*>(dst) = *static_cast<const Quaternion*>(src);
+            break;
+        case FieldKind::Color:
+            *static_cast<Color*>(dst) = *static_cast<const Color*>(src);
+            break;
         case FieldKind::AssetKey:
             *static_cast<AssetReference*>(dst) = *static_cast<const AssetReference*>(src);
             break;
-        case FieldKind::Enum: std::memcpy(dst, src, static_cast<size_t>(type.enumSize)); break;
+        case FieldKind::Enum:
+            std::memcpy(dst, src, static_cast<size_t>(type.enumSize));
+            break;
         case FieldKind::GameObjectRef:
         case FieldKind::ComponentRef:
         case FieldKind::AssetRef: {
@@ -95,14 +121,17 @@ void CopyFieldValue(const FieldType& type, const void* src, void* dst,
         case FieldKind::List: {
             size_t n = type.list.size(src);
             type.list.resize(dst, n);
-            for (size_t i = 0; i < n; ++i) CopyFieldValue(*type.element, type.list.cat(src, i), type.list.at(dst, i), remap);
+            for (size_t i = 0; i < n; ++i)
+                CopyFieldValue(*type.element, type.list.cat(src, i), type.list.at(dst, i), remap);
             break;
         }
     }
 }
 
 namespace detail {
-void StartTaskOn(Component& owner, Task&& task) { owner.StartCoroutine(std::move(task)); }
+void StartTaskOn(Component& owner, Task&& task) {
+    owner.StartCoroutine(std::move(task));
+}
 }  // namespace detail
 
 }  // namespace engine

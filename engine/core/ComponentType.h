@@ -33,7 +33,17 @@ struct AssetReference {
 };
 
 enum class FieldKind {
-    Bool, Int, Int64, Float, Double, String, Vector2, Vector3, Vector4, Quaternion, Color,
+    Bool,
+    Int,
+    Int64,
+    Float,
+    Double,
+    String,
+    Vector2,
+    Vector3,
+    Vector4,
+    Quaternion,
+    Color,
     Enum,           // stored as its underlying int
     GameObjectRef,  // Ref<GameObject>
     ComponentRef,   // Ref<T> of a component type
@@ -51,10 +61,10 @@ struct ListOps {
 
 struct FieldType {
     FieldKind kind = FieldKind::Int;
-    int enumSize = 4;                                  // Enum: bytes of the underlying type
+    int enumSize = 4;                                   // Enum: bytes of the underlying type
     const ComponentType* (*componentType)() = nullptr;  // ComponentRef
-    std::string_view assetType;                        // AssetRef
-    const FieldType* element = nullptr;                // List
+    std::string_view assetType;                         // AssetRef
+    const FieldType* element = nullptr;                 // List
     ListOps list{};
 };
 
@@ -79,8 +89,8 @@ class ComponentType {
 public:
     std::string name;
     const ComponentType* base = nullptr;
-    std::function<std::unique_ptr<Component>()> create;  // null for abstract types
-    std::vector<FieldDesc> fields;                       // declaration order, own fields only
+    std::function<std::unique_ptr<Component>()> create;   // null for abstract types
+    std::vector<FieldDesc> fields;                        // declaration order, own fields only
     std::unordered_map<std::string, MethodDesc> methods;  // own methods only
 
     bool IsA(const ComponentType& other) const;
@@ -105,10 +115,18 @@ public:
 
 namespace detail {
 
-template <class T> struct IsRef : std::false_type {};
-template <class T> struct IsRef<Ref<T>> : std::true_type { using Target = T; };
-template <class T> struct IsVector : std::false_type {};
-template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type { using Element = T; };
+template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {
+    using Target = T;
+};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {
+    using Element = T;
+};
 
 template <class T>
 const FieldType* FieldTypeOf();
@@ -126,18 +144,30 @@ ListOps MakeListOps() {
 template <class T>
 FieldType MakeFieldType() {
     FieldType t;
-    if constexpr (std::is_same_v<T, bool>) t.kind = FieldKind::Bool;
-    else if constexpr (std::is_same_v<T, int> || std::is_same_v<T, std::int32_t>) t.kind = FieldKind::Int;
-    else if constexpr (std::is_same_v<T, std::int64_t>) t.kind = FieldKind::Int64;
-    else if constexpr (std::is_same_v<T, float>) t.kind = FieldKind::Float;
-    else if constexpr (std::is_same_v<T, double>) t.kind = FieldKind::Double;
-    else if constexpr (std::is_same_v<T, std::string>) t.kind = FieldKind::String;
-    else if constexpr (std::is_same_v<T, Vector2>) t.kind = FieldKind::Vector2;
-    else if constexpr (std::is_same_v<T, Vector3>) t.kind = FieldKind::Vector3;
-    else if constexpr (std::is_same_v<T, Vector4>) t.kind = FieldKind::Vector4;
-    else if constexpr (std::is_same_v<T, Quaternion>) t.kind = FieldKind::Quaternion;
-    else if constexpr (std::is_same_v<T, Color>) t.kind = FieldKind::Color;
-    else if constexpr (std::is_same_v<T, AssetReference>) t.kind = FieldKind::AssetKey;
+    if constexpr (std::is_same_v<T, bool>)
+        t.kind = FieldKind::Bool;
+    else if constexpr (std::is_same_v<T, int> || std::is_same_v<T, std::int32_t>)
+        t.kind = FieldKind::Int;
+    else if constexpr (std::is_same_v<T, std::int64_t>)
+        t.kind = FieldKind::Int64;
+    else if constexpr (std::is_same_v<T, float>)
+        t.kind = FieldKind::Float;
+    else if constexpr (std::is_same_v<T, double>)
+        t.kind = FieldKind::Double;
+    else if constexpr (std::is_same_v<T, std::string>)
+        t.kind = FieldKind::String;
+    else if constexpr (std::is_same_v<T, Vector2>)
+        t.kind = FieldKind::Vector2;
+    else if constexpr (std::is_same_v<T, Vector3>)
+        t.kind = FieldKind::Vector3;
+    else if constexpr (std::is_same_v<T, Vector4>)
+        t.kind = FieldKind::Vector4;
+    else if constexpr (std::is_same_v<T, Quaternion>)
+        t.kind = FieldKind::Quaternion;
+    else if constexpr (std::is_same_v<T, Color>)
+        t.kind = FieldKind::Color;
+    else if constexpr (std::is_same_v<T, AssetReference>)
+        t.kind = FieldKind::AssetKey;
     else if constexpr (std::is_enum_v<T>) {
         t.kind = FieldKind::Enum;
         t.enumSize = sizeof(T);
@@ -242,7 +272,7 @@ public:
         d.type = detail::FieldTypeOf<M>();
         d.memberPtr = std::make_shared<M T::*>(member);
         d.access = [](Component& c, const void* mp) -> void* {
-            auto m = *static_cast<M T::* const*>(mp);
+            auto m = *static_cast<M T::*const*>(mp);
             return &(static_cast<T&>(c).*m);
         };
         type_.fields.push_back(std::move(d));
@@ -268,7 +298,7 @@ ComponentType* BuildComponentType(const char* name, const ComponentType* base) {
     if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
         type->create = [] { return std::unique_ptr<Component>(new T()); };
     }
-    if constexpr (requires(TypeBuilder<T>& b) { T::Describe(b); }) {
+    if constexpr (requires(TypeBuilder<T> & b) { T::Describe(b); }) {
         TypeBuilder<T> builder(*type);
         T::Describe(builder);
     }
@@ -279,27 +309,30 @@ ComponentType* BuildComponentType(const char* name, const ComponentType* base) {
 }  // namespace engine
 
 // In the class body: declares the type's run-time information.
-#define ENGINE_COMPONENT(Type, BaseType)                                                   \
-public:                                                                                    \
-    using Super = BaseType;                                                                \
-    static const ::engine::ComponentType& StaticType();                                    \
-    const ::engine::ComponentType& GetType() const override { return StaticType(); }       \
-                                                                                           \
+#define ENGINE_COMPONENT(Type, BaseType)                      \
+public:                                                       \
+    using Super = BaseType;                                   \
+    static const ::engine::ComponentType& StaticType();       \
+    const ::engine::ComponentType& GetType() const override { \
+        return StaticType();                                  \
+    }                                                         \
+                                                              \
 private:
 
 #define ENGINE_DETAIL_CAT2(a, b) a##b
 #define ENGINE_DETAIL_CAT(a, b) ENGINE_DETAIL_CAT2(a, b)
 
 // In the .cpp: defines the run-time information and registers the type by name for scene data.
-#define ENGINE_REGISTER_COMPONENT_NAMED(Type, Name)                                                \
-    const ::engine::ComponentType& Type::StaticType() {                                            \
-        static const ::engine::ComponentType* t =                                                  \
-            ::engine::detail::BuildComponentType<Type>(Name, &Type::Super::StaticType());          \
-        return *t;                                                                                 \
-    }                                                                                              \
-    namespace {                                                                                    \
-    const bool ENGINE_DETAIL_CAT(registered_component_, __LINE__) =                                \
-        (::engine::ComponentRegistry::Register(Type::StaticType()), true);                         \
+#define ENGINE_REGISTER_COMPONENT_NAMED(Type, Name)                                                      \
+    const ::engine::ComponentType& Type::StaticType() {                                                  \
+        static const ::engine::ComponentType* t =                                                        \
+            ::engine::detail::BuildComponentType<Type>(Name, &Type::Super::StaticType());                \
+        return *t;                                                                                       \
+    }                                                                                                    \
+    namespace {                                                                                          \
+    const bool ENGINE_DETAIL_CAT(registered_component_,                                                  \
+                                 __LINE__) = (::engine::ComponentRegistry::Register(Type::StaticType()), \
+                                              true);                                                     \
     }
 
 #define ENGINE_REGISTER_COMPONENT(Type) ENGINE_REGISTER_COMPONENT_NAMED(Type, #Type)

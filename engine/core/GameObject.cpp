@@ -157,9 +157,12 @@ std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag
 
 namespace detail {
 
-void ObjectBuilder::SetActiveSelf(GameObject& go, bool active) { go.activeSelf_ = active; }
+void ObjectBuilder::SetActiveSelf(GameObject& go, bool active) {
+    go.activeSelf_ = active;
+}
 
-void ObjectBuilder::SetLocal(Transform& t, const Vector3& position, const Quaternion& rotation, const Vector3& scale) {
+void ObjectBuilder::SetLocal(Transform& t, const Vector3& position, const Quaternion& rotation,
+                             const Vector3& scale) {
     t.localPosition_ = position;
     t.localRotation_ = rotation;
     t.localScale_ = scale;

@@ -23,7 +23,8 @@ namespace detail {
 // Builds hierarchies without running hooks (scene data, copies); World::Place then activates them.
 struct ObjectBuilder {
     static void SetActiveSelf(GameObject& go, bool active);
-    static void SetLocal(Transform& t, const Vector3& position, const Quaternion& rotation, const Vector3& scale);
+    static void SetLocal(Transform& t, const Vector3& position, const Quaternion& rotation,
+                         const Vector3& scale);
     static void AttachChild(Transform& parent, Transform& child);
     static Component* AddComponent(GameObject& go, std::unique_ptr<Component> c, bool enabled);
     // Puts every component of the hierarchy into the frame lists.
@@ -61,11 +62,16 @@ public:
     }
     Component* AddComponent(const ComponentType& type);
     Component* GetComponent(const ComponentType& type) const;
-    template <class T> T* GetComponent() const;
-    template <class T> std::vector<T*> GetComponents() const;
-    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
-    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
-    template <class T> T* GetComponentInParent() const;
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    std::vector<T*> GetComponents() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent() const;
 
     // Calls the named method on every component that registered it.
     void SendMessage(std::string_view method, const MessageArg& arg = {}) const;

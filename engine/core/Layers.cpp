@@ -33,7 +33,9 @@ int Layers::NameToLayer(std::string_view name) {
     return -1;
 }
 
-std::string Layers::LayerToName(int layer) { return layer >= 0 && layer < kCount ? Names()[layer] : std::string(); }
+std::string Layers::LayerToName(int layer) {
+    return layer >= 0 && layer < kCount ? Names()[layer] : std::string();
+}
 
 bool Layers::Define(int layer, std::string name) {
     if (layer < 8 || layer >= kCount) return false;

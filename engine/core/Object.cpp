@@ -12,7 +12,8 @@ std::int64_t NextInstanceId() {
 }  // namespace
 
 Object::Object() : instanceId_(NextInstanceId()), token_(new detail::LifeToken) {}
-Object::Object(std::string name) : name_(std::move(name)), instanceId_(NextInstanceId()), token_(new detail::LifeToken) {}
+Object::Object(std::string name)
+    : name_(std::move(name)), instanceId_(NextInstanceId()), token_(new detail::LifeToken) {}
 
 Object::~Object() {
     token_->alive = false;

@@ -54,9 +54,12 @@ private:
 class RefBase {
 public:
     RefBase() = default;
-    explicit RefBase(Object* obj) : ptr_(obj), token_(obj ? obj->lifeToken() : nullptr) { detail::Retain(token_); }
+    explicit RefBase(Object* obj) : ptr_(obj), token_(obj ? obj->lifeToken() : nullptr) {
+        detail::Retain(token_);
+    }
     RefBase(const RefBase& o) : ptr_(o.ptr_), token_(o.token_) { detail::Retain(token_); }
-    RefBase(RefBase&& o) noexcept : ptr_(std::exchange(o.ptr_, nullptr)), token_(std::exchange(o.token_, nullptr)) {}
+    RefBase(RefBase&& o) noexcept
+        : ptr_(std::exchange(o.ptr_, nullptr)), token_(std::exchange(o.token_, nullptr)) {}
     RefBase& operator=(const RefBase& o) {
         if (this != &o) {
             detail::Retain(o.token_);
@@ -94,8 +97,7 @@ public:
     Ref(std::nullptr_t) {}
     Ref(T* obj) : RefBase(obj) {}
     template <class U>
-        requires std::is_base_of_v<T, U>
-    Ref(const Ref<U>& o) : RefBase(o.get()) {}
+    requires std::is_base_of_v<T, U> Ref(const Ref<U>& o) : RefBase(o.get()) {}
 
     T* get() const { return static_cast<T*>(object()); }
     T* operator->() const { return get(); }

@@ -19,7 +19,9 @@ std::string_view BaseName(std::string_view path) {
 }
 }  // namespace
 
-Scene* SceneOperation::scene() const { return scene_.get(); }
+Scene* SceneOperation::scene() const {
+    return scene_.get();
+}
 
 SceneManager::SceneManager(World& world) : world_(world) {}
 
@@ -35,7 +37,8 @@ bool SceneManager::HasBuiltInScene(std::string_view nameOrPath) const {
                        [&](const BuiltIn& b) { return b.name == nameOrPath || b.path == nameOrPath; });
 }
 
-std::shared_ptr<SceneOperation> SceneManager::LoadSceneAsync(std::string_view nameOrPath, LoadSceneMode mode) {
+std::shared_ptr<SceneOperation> SceneManager::LoadSceneAsync(std::string_view nameOrPath,
+                                                             LoadSceneMode mode) {
     auto it = std::find_if(builtIns_.begin(), builtIns_.end(), [&](const BuiltIn& b) {
         return b.name == nameOrPath || b.path == nameOrPath || BaseName(b.path) == nameOrPath;
     });
@@ -52,12 +55,21 @@ std::shared_ptr<SceneOperation> SceneManager::LoadSceneAsync(std::string name, s
                                                              bool activateOnLoad) {
     auto op = std::make_shared<SceneOperation>();
     op->progress_ = 0;
-    pending_.push_back(Pending{Pending::Load, std::move(name), std::move(path), std::move(builder), mode,
-                               activateOnLoad, {}, op, world_.time().frameCount});
+    pending_.push_back(Pending{Pending::Load,
+                               std::move(name),
+                               std::move(path),
+                               std::move(builder),
+                               mode,
+                               activateOnLoad,
+                               {},
+                               op,
+                               world_.time().frameCount});
     return op;
 }
 
-void SceneManager::LoadScene(std::string_view nameOrPath, LoadSceneMode mode) { LoadSceneAsync(nameOrPath, mode); }
+void SceneManager::LoadScene(std::string_view nameOrPath, LoadSceneMode mode) {
+    LoadSceneAsync(nameOrPath, mode);
+}
 
 std::shared_ptr<SceneOperation> SceneManager::UnloadSceneAsync(Scene* scene) {
     if (!scene || !scene->isLoaded() || scene == dontDestroy_.get()) return nullptr;
@@ -65,12 +77,21 @@ std::shared_ptr<SceneOperation> SceneManager::UnloadSceneAsync(Scene* scene) {
         std::count_if(scenes_.begin(), scenes_.end(), [](const auto& s) { return s->loaded_; }));
     if (loaded <= 1) return nullptr;
     auto op = std::make_shared<SceneOperation>();
-    pending_.push_back(Pending{Pending::Unload, scene->name(), scene->path(), {}, LoadSceneMode::Additive, false,
-                               Ref<Scene>(scene), op, world_.time().frameCount});
+    pending_.push_back(Pending{Pending::Unload,
+                               scene->name(),
+                               scene->path(),
+                               {},
+                               LoadSceneMode::Additive,
+                               false,
+                               Ref<Scene>(scene),
+                               op,
+                               world_.time().frameCount});
     return op;
 }
 
-Scene* SceneManager::GetActiveScene() const { return active_; }
+Scene* SceneManager::GetActiveScene() const {
+    return active_;
+}
 
 bool SceneManager::SetActiveScene(Scene* scene) {
     if (!scene || !scene->isLoaded() || scene == dontDestroy_.get()) return false;
@@ -85,7 +106,9 @@ Scene* SceneManager::GetSceneByName(std::string_view name) const {
     return nullptr;
 }
 
-Scene* SceneManager::GetSceneAt(size_t index) const { return index < scenes_.size() ? scenes_[index].get() : nullptr; }
+Scene* SceneManager::GetSceneAt(size_t index) const {
+    return index < scenes_.size() ? scenes_[index].get() : nullptr;
+}
 
 void SceneManager::MoveGameObjectToScene(GameObject* go, Scene* scene) {
     if (!go || !scene || go->transform()->parent() || go->scene_ == scene) return;

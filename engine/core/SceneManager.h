@@ -5,8 +5,8 @@
 // Loads run in the frame after the request, right after the updates and before the frame tasks resume, so
 // a task waiting on the load sees its objects in the frame they were created (and can deactivate them
 // before any Start): Awake and OnEnable have run for the active ones, Start runs at the next update.
-// Unloads run at the end of the frame that asked for them, after deferred destroys. Single-mode loads unload every other scene except the one that keeps objects
-// alive across loads.
+// Unloads run at the end of the frame that asked for them, after deferred destroys. Single-mode loads unload
+// every other scene except the one that keeps objects alive across loads.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -20,6 +20,8 @@ inline std::string FormatFixed0(double value) {
     return std::string(buf) == "-0" ? "0" : buf;
 }
 
-inline const char* FormatBool(bool value) { return value ? "True" : "False"; }
+inline const char* FormatBool(bool value) {
+    return value ? "True" : "False";
+}
 
 }  // namespace engine

@@ -45,7 +45,9 @@ public:
     void Rotate(const Vector3& eulerDegrees, bool relativeToSelf = true);
     void Rotate(const Vector3& axis, float degrees, bool relativeToSelf = true);
     void LookAt(const Vector3& worldPoint, const Vector3& worldUp = Vector3::Up());
-    void LookAt(const Transform& target, const Vector3& worldUp = Vector3::Up()) { LookAt(target.position(), worldUp); }
+    void LookAt(const Transform& target, const Vector3& worldUp = Vector3::Up()) {
+        LookAt(target.position(), worldUp);
+    }
 
     Transform* parent() const { return parent_; }
     // Keeps the world placement by default, like the usual engine's SetParent.

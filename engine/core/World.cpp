@@ -82,7 +82,9 @@ void World::MakeCurrent() {
 // ---------------------------------------------------------------------------------------------------------
 // Frame
 
-void World::Tick() { Step(clock_->NextDelta()); }
+void World::Tick() {
+    Step(clock_->NextDelta());
+}
 
 void World::StepFrames(int frames, double deltaSeconds) {
     for (int i = 0; i < frames; ++i) Step(deltaSeconds);
@@ -276,7 +278,8 @@ void World::DeliverHostMessages() {
     if (incoming.empty() && hostWaiting_.empty()) return;
     auto calls = std::move(hostWaiting_);
     hostWaiting_.clear();
-    calls.insert(calls.end(), std::make_move_iterator(incoming.begin()), std::make_move_iterator(incoming.end()));
+    calls.insert(calls.end(), std::make_move_iterator(incoming.begin()),
+                 std::make_move_iterator(incoming.end()));
     std::unordered_set<std::string> blocked;  // keep per-object order: once one waits, later ones wait too
     for (auto& call : calls) {
         GameObject* target = blocked.count(call.object) ? nullptr : Find(call.object);
@@ -296,8 +299,8 @@ void World::DeliverHostMessages() {
             continue;
         }
         if (!target->HasMethod(call.method)) {
-            Log::Warning("Host message for '" + call.object + "." + call.method + "' dropped: '" + call.object +
-                         "' has no method of that name.");
+            Log::Warning("Host message for '" + call.object + "." + call.method + "' dropped: '" +
+                         call.object + "' has no method of that name.");
             continue;
         }
         target->SendMessage(call.method, MessageArg(std::move(call.text)));
@@ -316,7 +319,9 @@ GameObject* World::NewObject(std::string name) {
     return raw;
 }
 
-GameObject* World::CreateUnplaced(std::string name) { return NewObject(std::move(name)); }
+GameObject* World::CreateUnplaced(std::string name) {
+    return NewObject(std::move(name));
+}
 
 GameObject* World::CreateGameObject(std::string name, Scene* scene) {
     GameObject* go = NewObject(std::move(name));
@@ -421,8 +426,8 @@ GameObject* World::Instantiate(const GameObject& original, Transform* parent, bo
     return root;
 }
 
-GameObject* World::Instantiate(const GameObject& original, const Vector3& position, const Quaternion& rotation,
-                               Transform* parent) {
+GameObject* World::Instantiate(const GameObject& original, const Vector3& position,
+                               const Quaternion& rotation, Transform* parent) {
     GameObject* go = Instantiate(original, parent, false);
     go->transform()->setPosition(position);
     go->transform()->setRotation(rotation);
@@ -469,7 +474,8 @@ void World::ProcessDestroys() {
             DestroyComponentNow(static_cast<Component*>(target));
         }
     }
-    destroys_.insert(destroys_.end(), std::make_move_iterator(later.begin()), std::make_move_iterator(later.end()));
+    destroys_.insert(destroys_.end(), std::make_move_iterator(later.begin()),
+                     std::make_move_iterator(later.end()));
 }
 
 void World::DestroyComponentNow(Component* c) {
@@ -524,7 +530,8 @@ void World::DestroyObjectNow(GameObject* go) {
         --liveObjects_;
         listsDirty_ = true;
     } else {
-        auto it = std::find_if(objects_.begin(), objects_.end(), [go](const auto& p) { return p.get() == go; });
+        auto it =
+            std::find_if(objects_.begin(), objects_.end(), [go](const auto& p) { return p.get() == go; });
         if (it != objects_.end()) {
             auto doomed = std::move(*it);
             --liveObjects_;
@@ -562,7 +569,8 @@ GameObject* World::FindWithTag(std::string_view tag) const {
 std::vector<GameObject*> World::FindGameObjectsWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
     for (const auto& o : objects_) {
-        if (o && !o->destroyed_ && o->activeInHierarchy_ && o->scene_ && o->tag_ == tag) out.push_back(o.get());
+        if (o && !o->destroyed_ && o->activeInHierarchy_ && o->scene_ && o->tag_ == tag)
+            out.push_back(o.get());
     }
     return out;
 }
@@ -582,7 +590,8 @@ std::vector<Component*> World::FindObjectsOfType(const ComponentType& type, bool
     for (const auto& o : objects_) {
         if (!o || o->destroyed_ || !o->scene_ || (!includeInactive && !o->activeInHierarchy_)) continue;
         for (auto& c : o->components_) {
-            if (!c->destroying_ && c->GetType().IsA(type) && (includeInactive || c->enabled_)) out.push_back(c.get());
+            if (!c->destroying_ && c->GetType().IsA(type) && (includeInactive || c->enabled_))
+                out.push_back(c.get());
         }
     }
     return out;

@@ -74,7 +74,8 @@ public:
 
     // Objects.
     GameObject* CreateGameObject(std::string name, Scene* scene = nullptr);
-    GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr, bool worldPositionStays = false);
+    GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr,
+                            bool worldPositionStays = false);
     GameObject* Instantiate(const GameObject& original, const Vector3& position, const Quaternion& rotation,
                             Transform* parent = nullptr);
     void Destroy(GameObject* go, float delay = 0);
@@ -84,7 +85,8 @@ public:
 
     // Building a hierarchy in pieces (scene data, copies): objects made "unplaced" get no hooks until Place.
     GameObject* CreateUnplaced(std::string name);
-    // Puts an unplaced root into a scene (the active one when null) and runs Awake/OnEnable for what is active.
+    // Puts an unplaced root into a scene (the active one when null) and runs Awake/OnEnable for what is
+    // active.
     void Place(GameObject* root, Scene* scene = nullptr);
 
     // Finds over all loaded scenes.
@@ -93,10 +95,12 @@ public:
     std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
     Component* FindObjectOfType(const ComponentType& type, bool includeInactive = false) const;
     std::vector<Component*> FindObjectsOfType(const ComponentType& type, bool includeInactive = false) const;
-    template <class T> T* FindObjectOfType(bool includeInactive = false) const {
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const {
         return static_cast<T*>(FindObjectOfType(T::StaticType(), includeInactive));
     }
-    template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
         for (auto* c : FindObjectsOfType(T::StaticType(), includeInactive)) out.push_back(static_cast<T*>(c));
         return out;
@@ -114,7 +118,8 @@ public:
 
     // The world's service of type T, made on first use (with World& when T takes one) and destroyed with
     // the world, after its objects, in the reverse order of making.
-    template <class T> T& Service() {
+    template <class T>
+    T& Service() {
         const std::size_t id = detail::ServiceId<T>();
         if (id < serviceSlots_.size() && serviceSlots_[id]) return *static_cast<T*>(serviceSlots_[id]);
         auto holder = std::make_unique<ServiceHolder<T>>(*this);
@@ -159,7 +164,8 @@ private:
     struct ServiceBase {
         virtual ~ServiceBase() = default;
     };
-    template <class T> struct ServiceHolder : ServiceBase {
+    template <class T>
+    struct ServiceHolder : ServiceBase {
         explicit ServiceHolder(World& w) : value(Make(w)) {}
         static T Make(World& w) {
             if constexpr (std::is_constructible_v<T, World&>) {
@@ -223,7 +229,7 @@ private:
     bool listsDirty_ = false;
     std::vector<PendingDestroy> destroys_;
     std::mutex hostMutex_;
-    std::vector<HostCall> hostInbox_;   // posted, not yet taken by a frame
+    std::vector<HostCall> hostInbox_;    // posted, not yet taken by a frame
     std::vector<HostCall> hostWaiting_;  // taken, waiting for their object
     double fixedAccumulator_ = 0;
     bool ticking_ = false;

@@ -52,7 +52,8 @@ std::optional<pid_t> TempOwner(std::string_view name) {
         const std::size_t dot = name.rfind('.');
         if (dot == std::string_view::npos || dot + 1 == name.size()) return std::nullopt;
         const std::string_view digits = name.substr(dot + 1);
-        if (digits.size() > 10 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (digits.size() > 10 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return std::nullopt;
         name = name.substr(0, dot);
         return digits;
@@ -87,11 +88,11 @@ bool AtomicFile::Replace(const std::filesystem::path& path, std::string_view con
         error = "cannot replace " + path.string() + ": not a file path";
         return false;
     }
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    const std::filesystem::path folder =
+        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     static std::atomic<unsigned> counter{0};
-    const std::filesystem::path temp =
-        folder / (path.filename().string() + "." + std::to_string(::getpid()) + "." +
-                  std::to_string(++counter) + std::string(kTempSuffix));
+    const std::filesystem::path temp = folder / (path.filename().string() + "." + std::to_string(::getpid()) +
+                                                 "." + std::to_string(++counter) + std::string(kTempSuffix));
 
     mode_t mode = 0644;
     struct stat existing {};
@@ -124,7 +125,8 @@ bool AtomicFile::Replace(const std::filesystem::path& path, std::string_view con
         return fail("cannot flush the temporary file for", e);
     }
     if (::close(fd) != 0) return fail("cannot close the temporary file for", errno);
-    if (::rename(temp.c_str(), path.c_str()) != 0) return fail("cannot rename the temporary file over", errno);
+    if (::rename(temp.c_str(), path.c_str()) != 0)
+        return fail("cannot rename the temporary file over", errno);
 
     // Without this the rename itself may be lost in a power cut, bringing the old file back. Filesystems
     // that cannot flush a folder answer EINVAL; there is nothing more to do on those.
@@ -166,8 +168,8 @@ std::optional<std::string> AtomicFile::ReadAll(const std::filesystem::path& path
     return text;
 }
 
-std::optional<std::filesystem::path> AtomicFile::SetAside(const std::filesystem::path& path, std::string_view label,
-                                                          std::string& error) {
+std::optional<std::filesystem::path> AtomicFile::SetAside(const std::filesystem::path& path,
+                                                          std::string_view label, std::string& error) {
     char stamp[32];
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
@@ -175,8 +177,10 @@ std::optional<std::filesystem::path> AtomicFile::SetAside(const std::filesystem:
     std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
     const std::string base = path.filename().string() + "." + std::string(label) + "-" + stamp;
     for (int n = 1; n < 1000; ++n) {
-        const std::filesystem::path target = path.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
-        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
+        const std::filesystem::path target =
+            path.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+            return target;
         if (errno == EEXIST) continue;
         if (errno == EINVAL || errno == ENOSYS) {
             // A filesystem without no-replace renames: check first (the folder is ours alone).

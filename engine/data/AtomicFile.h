@@ -25,8 +25,8 @@ public:
     // Moves the file at `path` aside, in the same folder, to "<file name>.<label>-<UTC time>" (with "-2",
     // "-3", ... when that name is taken), never over an existing file. The new path, or nothing with `error`
     // set and the file left where it was.
-    static std::optional<std::filesystem::path> SetAside(const std::filesystem::path& path, std::string_view label,
-                                                         std::string& error);
+    static std::optional<std::filesystem::path> SetAside(const std::filesystem::path& path,
+                                                         std::string_view label, std::string& error);
 
     // Temporary files are named "<file name>.<pid>.<n>" + kTempSuffix beside the target.
     static constexpr std::string_view kTempSuffix = ".tmp";

@@ -101,22 +101,38 @@ bool IsHeldTemplateRef(const FieldType& t, const data::Json& v) {
 
 std::string KindName(const FieldType& t) {
     switch (t.kind) {
-        case FieldKind::Bool: return "a bool";
-        case FieldKind::Int: case FieldKind::Int64: case FieldKind::Enum: return "an integer";
-        case FieldKind::Float: case FieldKind::Double: return "a number";
-        case FieldKind::String: return "a text";
-        case FieldKind::Vector2: return "a 2-vector";
-        case FieldKind::Vector3: return "a 3-vector";
-        case FieldKind::Vector4: return "a 4-vector";
-        case FieldKind::Quaternion: return "a rotation";
-        case FieldKind::Color: return "a colour";
-        case FieldKind::GameObjectRef: return "an object path";
-        case FieldKind::ComponentRef: return "a component reference";
+        case FieldKind::Bool:
+            return "a bool";
+        case FieldKind::Int:
+        case FieldKind::Int64:
+        case FieldKind::Enum:
+            return "an integer";
+        case FieldKind::Float:
+        case FieldKind::Double:
+            return "a number";
+        case FieldKind::String:
+            return "a text";
+        case FieldKind::Vector2:
+            return "a 2-vector";
+        case FieldKind::Vector3:
+            return "a 3-vector";
+        case FieldKind::Vector4:
+            return "a 4-vector";
+        case FieldKind::Quaternion:
+            return "a rotation";
+        case FieldKind::Color:
+            return "a colour";
+        case FieldKind::GameObjectRef:
+            return "an object path";
+        case FieldKind::ComponentRef:
+            return "a component reference";
         case FieldKind::AssetRef:
             return t.assetType == ObjectTemplate::kAssetType ? "an asset key or {\"template\": name}"
                                                              : "an asset key";
-        case FieldKind::AssetKey: return "an asset key";
-        case FieldKind::List: return "a list";
+        case FieldKind::AssetKey:
+            return "an asset key";
+        case FieldKind::List:
+            return "a list";
     }
     return "a value";
 }
@@ -136,7 +152,8 @@ struct SceneDocument::Impl {
     // ---- parsing and checking ----
 
     [[noreturn]] void Fail(const std::string& objectPath, const std::string& what) const {
-        throw DocumentError{fileName + ": " + (objectPath.empty() ? std::string("<document>") : objectPath) + ": " + what};
+        throw DocumentError{fileName + ": " + (objectPath.empty() ? std::string("<document>") : objectPath) +
+                            ": " + what};
     }
 
     void ParseObject(const data::Json& j, const std::string& parentPath, ObjectNode& node) {
@@ -169,7 +186,8 @@ struct SceneDocument::Impl {
             } else if (key == "position") {
                 if (!ReadNumbers(v, &node.position.x, 3)) Fail(node.path, "\"position\" must be a 3-vector");
             } else if (key == "rotation") {
-                if (!ReadQuaternion(v, node.rotation)) Fail(node.path, "\"rotation\" must be Euler angles or a quaternion");
+                if (!ReadQuaternion(v, node.rotation))
+                    Fail(node.path, "\"rotation\" must be Euler angles or a quaternion");
             } else if (key == "scale") {
                 if (!ReadNumbers(v, &node.scale.x, 3)) Fail(node.path, "\"scale\" must be a 3-vector");
             } else if (key == "components") {
@@ -217,27 +235,55 @@ struct SceneDocument::Impl {
         return node;
     }
 
-    void CheckShape(const FieldType& t, const data::Json& v, const std::string& path, const std::string& field) {
+    void CheckShape(const FieldType& t, const data::Json& v, const std::string& path,
+                    const std::string& field) {
         float tmp[4];
         Quaternion q;
         bool ok = true;
         switch (t.kind) {
-            case FieldKind::Bool: ok = v.is_boolean(); break;
-            case FieldKind::Int: case FieldKind::Int64: case FieldKind::Enum: ok = v.is_number_integer(); break;
-            case FieldKind::Float: case FieldKind::Double: ok = v.is_number(); break;
-            case FieldKind::String: ok = v.is_string(); break;
-            case FieldKind::Vector2: ok = ReadNumbers(v, tmp, 2); break;
-            case FieldKind::Vector3: ok = ReadNumbers(v, tmp, 3); break;
-            case FieldKind::Vector4: ok = ReadNumbers(v, tmp, 4); break;
-            case FieldKind::Color: ok = ReadNumbers(v, tmp, 4) || (v.is_array() && v.size() == 3 && ReadNumbers(v, tmp, 3)); break;
-            case FieldKind::Quaternion: ok = ReadQuaternion(v, q); break;
-            case FieldKind::GameObjectRef: ok = v.is_null() || v.is_string(); break;
+            case FieldKind::Bool:
+                ok = v.is_boolean();
+                break;
+            case FieldKind::Int:
+            case FieldKind::Int64:
+            case FieldKind::Enum:
+                ok = v.is_number_integer();
+                break;
+            case FieldKind::Float:
+            case FieldKind::Double:
+                ok = v.is_number();
+                break;
+            case FieldKind::String:
+                ok = v.is_string();
+                break;
+            case FieldKind::Vector2:
+                ok = ReadNumbers(v, tmp, 2);
+                break;
+            case FieldKind::Vector3:
+                ok = ReadNumbers(v, tmp, 3);
+                break;
+            case FieldKind::Vector4:
+                ok = ReadNumbers(v, tmp, 4);
+                break;
+            case FieldKind::Color:
+                ok = ReadNumbers(v, tmp, 4) || (v.is_array() && v.size() == 3 && ReadNumbers(v, tmp, 3));
+                break;
+            case FieldKind::Quaternion:
+                ok = ReadQuaternion(v, q);
+                break;
+            case FieldKind::GameObjectRef:
+                ok = v.is_null() || v.is_string();
+                break;
             case FieldKind::ComponentRef:
                 ok = v.is_null() || v.is_string() ||
                      (v.is_object() && v.contains("object") && v["object"].is_string());
                 break;
-            case FieldKind::AssetRef: ok = v.is_null() || v.is_string() || IsHeldTemplateRef(t, v); break;
-            case FieldKind::AssetKey: ok = v.is_null() || v.is_string(); break;
+            case FieldKind::AssetRef:
+                ok = v.is_null() || v.is_string() || IsHeldTemplateRef(t, v);
+                break;
+            case FieldKind::AssetKey:
+                ok = v.is_null() || v.is_string();
+                break;
             case FieldKind::List:
                 ok = v.is_array();
                 if (ok) {
@@ -261,8 +307,8 @@ struct SceneDocument::Impl {
             const std::string name = entry["name"].get<std::string>();
             if (templates.contains(name)) Fail("templates/" + name, "a second template of this name");
             std::string error;
-            auto document = Parse(data::DumpJson(data::Json{{"template", entry}}), fileName + "#templates", error,
-                                  assets);
+            auto document = Parse(data::DumpJson(data::Json{{"template", entry}}), fileName + "#templates",
+                                  error, assets);
             if (!document) throw DocumentError{error};
             templates.emplace(name, std::make_shared<ObjectTemplate>(std::move(document)));
         }
@@ -275,7 +321,8 @@ struct SceneDocument::Impl {
         for (const auto& r : roots) {
             if (r.name != first) continue;
             const ObjectNode* node = &r;
-            std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+            std::string_view rest =
+                slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
             while (!rest.empty() && node) {
                 size_t s = rest.find('/');
                 std::string_view part = rest.substr(0, s);
@@ -301,7 +348,8 @@ struct SceneDocument::Impl {
         return t.componentType ? t.componentType() : nullptr;
     }
 
-    void CheckRefs(const FieldType& t, const data::Json& v, const std::string& path, const std::string& field) {
+    void CheckRefs(const FieldType& t, const data::Json& v, const std::string& path,
+                   const std::string& field) {
         switch (t.kind) {
             case FieldKind::GameObjectRef:
                 if (v.is_string() && !FindPath(v.get<std::string>())) {
@@ -326,23 +374,26 @@ struct SceneDocument::Impl {
             }
             case FieldKind::AssetRef:
                 if (IsHeldTemplateRef(t, v) && !templates.contains(v["template"].get<std::string>())) {
-                    Fail(path, field + ": reference to a missing template \"" + v["template"].get<std::string>() +
-                                   "\"");
+                    Fail(path, field + ": reference to a missing template \"" +
+                                   v["template"].get<std::string>() + "\"");
                 }
                 if (v.is_string() && assets && !assets->FindAsset(t.assetType, v.get<std::string>())) {
                     Fail(path, field + ": missing asset \"" + v.get<std::string>() + "\"");
                 }
                 break;
             case FieldKind::List:
-                for (size_t i = 0; i < v.size(); ++i) CheckRefs(*t.element, v[i], path, field + "[" + std::to_string(i) + "]");
+                for (size_t i = 0; i < v.size(); ++i)
+                    CheckRefs(*t.element, v[i], path, field + "[" + std::to_string(i) + "]");
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 
     void CheckAllRefs(const ObjectNode& node) {
         for (const auto& c : node.components) {
-            for (const auto& [desc, value] : c.fields) CheckRefs(*desc->type, value, node.path, c.type->name + "." + desc->name);
+            for (const auto& [desc, value] : c.fields)
+                CheckRefs(*desc->type, value, node.path, c.type->name + "." + desc->name);
         }
         for (const auto& child : node.children) CheckAllRefs(child);
     }
@@ -362,7 +413,8 @@ struct SceneDocument::Impl {
         Transform* t = go->transform();
         detail::ObjectBuilder::SetLocal(*t, node.position, node.rotation, node.scale);
         if (parent) detail::ObjectBuilder::AttachChild(*parent, *t);
-        for (const auto& c : node.components) detail::ObjectBuilder::AddComponent(*go, c.type->create(), c.enabled);
+        for (const auto& c : node.components)
+            detail::ObjectBuilder::AddComponent(*go, c.type->create(), c.enabled);
         built.objects[&node] = go;
         built.byPath[node.path] = go;
         for (const auto& child : node.children) Create(world, child, t, built);
@@ -371,20 +423,38 @@ struct SceneDocument::Impl {
 
     void Assign(const FieldType& t, const data::Json& v, void* out, const Built& built) const {
         switch (t.kind) {
-            case FieldKind::Bool: *static_cast<bool*>(out) = v.get<bool>(); break;
-            case FieldKind::Int: *static_cast<int*>(out) = v.get<int>(); break;
-            case FieldKind::Int64: *static_cast<std::int64_t*>(out) = v.get<std::int64_t>(); break;
+            case FieldKind::Bool:
+                *static_cast<bool*>(out) = v.get<bool>();
+                break;
+            case FieldKind::Int:
+                *static_cast<int*>(out) = v.get<int>();
+                break;
+            case FieldKind::Int64:
+                *static_cast<std::int64_t*>(out) = v.get<std::int64_t>();
+                break;
             case FieldKind::Enum: {
                 std::int64_t value = v.get<std::int64_t>();
                 std::memcpy(out, &value, static_cast<size_t>(t.enumSize));  // little-endian low bytes
                 break;
             }
-            case FieldKind::Float: *static_cast<float*>(out) = v.get<float>(); break;
-            case FieldKind::Double: *static_cast<double*>(out) = v.get<double>(); break;
-            case FieldKind::String: *static_cast<std::string*>(out) = v.get<std::string>(); break;
-            case FieldKind::Vector2: ReadNumbers(v, &static_cast<Vector2*>(out)->x, 2); break;
-            case FieldKind::Vector3: ReadNumbers(v, &static_cast<Vector3*>(out)->x, 3); break;
-            case FieldKind::Vector4: ReadNumbers(v, &static_cast<Vector4*>(out)->x, 4); break;
+            case FieldKind::Float:
+                *static_cast<float*>(out) = v.get<float>();
+                break;
+            case FieldKind::Double:
+                *static_cast<double*>(out) = v.get<double>();
+                break;
+            case FieldKind::String:
+                *static_cast<std::string*>(out) = v.get<std::string>();
+                break;
+            case FieldKind::Vector2:
+                ReadNumbers(v, &static_cast<Vector2*>(out)->x, 2);
+                break;
+            case FieldKind::Vector3:
+                ReadNumbers(v, &static_cast<Vector3*>(out)->x, 3);
+                break;
+            case FieldKind::Vector4:
+                ReadNumbers(v, &static_cast<Vector4*>(out)->x, 4);
+                break;
             case FieldKind::Color: {
                 auto* c = static_cast<Color*>(out);
                 if (!ReadNumbers(v, &c->r, 4)) {
@@ -393,7 +463,9 @@ struct SceneDocument::Impl {
                 }
                 break;
             }
-            case FieldKind::Quaternion: ReadQuaternion(v, *static_cast<Quaternion*>(out)); break;
+            case FieldKind::Quaternion:
+                ReadQuaternion(v, *static_cast<Quaternion*>(out));
+                break;
             case FieldKind::AssetKey:
                 static_cast<AssetReference*>(out)->key = v.is_string() ? v.get<std::string>() : std::string();
                 break;
@@ -445,7 +517,8 @@ struct SceneDocument::Impl {
         GameObject* go = built.objects.at(&node);
         for (size_t i = 0; i < node.components.size(); ++i) {
             Component* comp = go->components()[i + 1].get();
-            for (const auto& [desc, value] : node.components[i].fields) Assign(*desc->type, value, desc->Get(*comp), built);
+            for (const auto& [desc, value] : node.components[i].fields)
+                Assign(*desc->type, value, desc->Get(*comp), built);
         }
         for (const auto& child : node.children) SetFields(child, built);
     }
@@ -454,8 +527,8 @@ struct SceneDocument::Impl {
 SceneDocument::SceneDocument() : impl_(std::make_unique<Impl>()) {}
 SceneDocument::~SceneDocument() = default;
 
-std::shared_ptr<SceneDocument> SceneDocument::Parse(std::string_view text, std::string fileName, std::string& error,
-                                                    const AssetSource* assets) {
+std::shared_ptr<SceneDocument> SceneDocument::Parse(std::string_view text, std::string fileName,
+                                                    std::string& error, const AssetSource* assets) {
     auto parsed = data::ParseJson(text);
     if (!parsed.ok()) {
         error = fileName + ": " + parsed.error;
@@ -476,7 +549,8 @@ std::shared_ptr<SceneDocument> SceneDocument::Parse(std::string_view text, std::
             d.sceneName = d.roots.back().name;
         } else {
             auto s = j.find("scene");
-            if (s == j.end() || !s->is_string()) d.Fail("", "a scene document needs \"scene\" (its name) or \"template\"");
+            if (s == j.end() || !s->is_string())
+                d.Fail("", "a scene document needs \"scene\" (its name) or \"template\"");
             d.sceneName = s->get<std::string>();
             auto objects = j.find("objects");
             if (objects != j.end()) {
@@ -510,14 +584,22 @@ std::shared_ptr<SceneDocument> SceneDocument::ParseFile(const std::string& path,
     return Parse(ss.str(), path, error, assets);
 }
 
-bool SceneDocument::isTemplate() const { return impl_->isTemplate; }
-const std::string& SceneDocument::sceneName() const { return impl_->sceneName; }
-const std::string& SceneDocument::fileName() const { return impl_->fileName; }
+bool SceneDocument::isTemplate() const {
+    return impl_->isTemplate;
+}
+const std::string& SceneDocument::sceneName() const {
+    return impl_->sceneName;
+}
+const std::string& SceneDocument::fileName() const {
+    return impl_->fileName;
+}
 const std::string& SceneDocument::rootName() const {
     static const std::string empty;
     return impl_->roots.empty() ? empty : impl_->roots.front().name;
 }
-size_t SceneDocument::objectCount() const { return impl_->objectCount; }
+size_t SceneDocument::objectCount() const {
+    return impl_->objectCount;
+}
 
 std::vector<GameObject*> SceneDocument::Instantiate(World& world, Scene* scene, Transform* parent) const {
     Impl::Built built;

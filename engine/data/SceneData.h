@@ -6,8 +6,8 @@
 //   object:   {"name": "BEXO_v4", "tag": "Player", "layer": 0 | "UI", "active": true,
 //              "position": [x,y,z], "rotation": [ex,ey,ez] (Euler degrees) | {"x":..,"y":..,"z":..,"w":..},
 //              "scale": [x,y,z],
-//              "components": [{"type": "SceneController", "enabled": true, "fields": {"memoryThresholdMB": 4000}}],
-//              "children": [ <object>, ... ]}
+//              "components": [{"type": "SceneController", "enabled": true, "fields": {"memoryThresholdMB":
+//              4000}}], "children": [ <object>, ... ]}
 //
 // Field values follow the field's declared type. References name objects by path from a root of the same
 // document ("BEXO_v4/BEXO_Holder"); a component reference names the object, and the field's type picks the
@@ -43,8 +43,8 @@ public:
     SceneDocument& operator=(const SceneDocument&) = delete;
 
     // Null with `error` set when the text is not a valid scene or template document.
-    static std::shared_ptr<SceneDocument> Parse(std::string_view text, std::string fileName, std::string& error,
-                                                const AssetSource* assets = nullptr);
+    static std::shared_ptr<SceneDocument> Parse(std::string_view text, std::string fileName,
+                                                std::string& error, const AssetSource* assets = nullptr);
     static std::shared_ptr<SceneDocument> ParseFile(const std::string& path, std::string& error,
                                                     const AssetSource* assets = nullptr);
 

@@ -7,7 +7,7 @@
 namespace engine::data {
 
 class Secret {
-  public:
+public:
     Secret() = default;
     explicit Secret(std::string value) : value_(std::move(value)) {}
 
@@ -15,7 +15,7 @@ class Secret {
     bool Empty() const { return value_.empty(); }
     bool operator==(const Secret&) const = default;
 
-  private:
+private:
     std::string value_;
 };
 

@@ -52,9 +52,9 @@ struct Settings {
     long httpStallSeconds = 15;
 
     ENGINE_FIELDS(costumeServiceBaseUrl, feedbackBaseUrl, contentStorageBase, embeddedContentFolder,
-                  voiceServiceHost, voiceApiKey, voiceConfigId, voiceServiceCaFile, supportEmail, webMailPage, hostBridgeClass,
-                  uploadAddress, uploadApiKey, dataFolder, cacheFolder, readOnlyAssetFolder, galleryFolder,
-                  httpStallSeconds)
+                  voiceServiceHost, voiceApiKey, voiceConfigId, voiceServiceCaFile, supportEmail, webMailPage,
+                  hostBridgeClass, uploadAddress, uploadApiKey, dataFolder, cacheFolder, readOnlyAssetFolder,
+                  galleryFolder, httpStallSeconds)
 
     // Looks a variable up; nullopt when it is not set.
     using Environment = std::function<std::optional<std::string>(const std::string& name)>;

@@ -41,7 +41,7 @@ struct Gyroscope {
 };
 
 class Input {
-  public:
+public:
     static constexpr int kMouseButtonCount = 3;  // 0 left, 1 right, 2 middle
     static constexpr float kMouseAxisScale = 0.1f;
     static constexpr float kMultiTapSeconds = 0.5f;  // a touch that begins this soon after one ended ...
@@ -110,7 +110,7 @@ class Input {
     void SetJoystick(Vector2 direction);
     void TypeText(std::string_view text);
 
-  private:
+private:
     enum class EventKind {
         KeyPress,
         KeyRelease,

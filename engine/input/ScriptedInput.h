@@ -19,7 +19,7 @@ namespace engine {
 class Input;
 
 class ScriptedInput {
-  public:
+public:
     ScriptedInput& KeyTap(KeyCode key);  // press in one frame, release in the next
     ScriptedInput& HoldKey(KeyCode key, float seconds);
     ScriptedInput& Tap(Vector2 position);                  // touch began in one frame, ended in the next
@@ -41,7 +41,7 @@ class ScriptedInput {
     bool Idle() const { return steps_.empty(); }
     void Clear();
 
-  private:
+private:
     enum class Kind { Key, Touch, MouseDrag, MoveMouse, Scroll, Wait, WaitFrames, Joystick, Gyro, Text };
     enum class Outcome { Running, DoneNow, DoneAfterFrame };
     struct Step {

@@ -28,9 +28,12 @@ bool LooksSecretName(std::string_view name) {
 
 std::string_view ToString(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "info";
 }
@@ -57,7 +60,9 @@ std::vector<std::string> CaptureLogSink::Texts() const {
     return out;
 }
 
-bool CaptureLogSink::Contains(std::string_view text) const { return Count(text) > 0; }
+bool CaptureLogSink::Contains(std::string_view text) const {
+    return Count(text) > 0;
+}
 
 bool CaptureLogSink::ContainsSubstring(std::string_view fragment) const {
     std::lock_guard lock(mutex_);
@@ -82,9 +87,15 @@ void CaptureLogSink::Clear() {
     lines_.clear();
 }
 
-void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
-void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
-void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
+void Log::Info(std::string_view text) {
+    Write(LogLevel::Info, text);
+}
+void Log::Warning(std::string_view text) {
+    Write(LogLevel::Warning, text);
+}
+void Log::Error(std::string_view text) {
+    Write(LogLevel::Error, text);
+}
 
 void LogRouter::AddSink(std::shared_ptr<LogSink> sink) {
     std::lock_guard lock(mutex_);

@@ -58,7 +58,8 @@ std::string_view Trim(std::string_view text) {
 // must not start a line of its own in a log.
 std::string Printable(std::string_view text) {
     std::string out(text);
-    std::replace_if(out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
+    std::replace_if(
+        out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }, ' ');
     return out;
 }
 
@@ -231,8 +232,9 @@ struct HttpTransfer {
                 const std::size_t space = line.find(' ');
                 if (space != std::string_view::npos) {
                     // A status has three digits; a peer's longer run of digits must not overflow.
-                    for (std::size_t i = space + 1;
-                         i < line.size() && i <= space + 3 && std::isdigit(static_cast<unsigned char>(line[i])); ++i)
+                    for (std::size_t i = space + 1; i < line.size() && i <= space + 3 &&
+                                                    std::isdigit(static_cast<unsigned char>(line[i]));
+                         ++i)
                         status = status * 10 + (line[i] - '0');
                 }
                 response.headers.clear();
@@ -250,7 +252,8 @@ struct HttpTransfer {
             }
             const std::size_t colon = line.find(':');
             if (colon == std::string_view::npos) return raw.size();
-            HttpHeader header{Printable(Trim(line.substr(0, colon))), Printable(Trim(line.substr(colon + 1)))};
+            HttpHeader header{Printable(Trim(line.substr(0, colon))),
+                              Printable(Trim(line.substr(colon + 1)))};
             if (request.followRedirects && status >= 300 && status < 400 &&
                 EqualsNoCase(header.name, "Location") && !RedirectAllowed(header.value)) {
                 failure = LocalFailure::RedirectRefused;

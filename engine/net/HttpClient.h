@@ -35,7 +35,7 @@ struct HttpRequest {
     std::uint64_t maxResponseBytes = 0;  // 0 = no cap; over the cap: cut off and fail (DataProcessingError)
     std::string downloadPath;            // when set, a successful body streams into this file
     long connectTimeoutSeconds = 0;      // 0: the client's stall time
-    long lowSpeedBytesPerSecond = 1;  // slower than this for lowSpeedSeconds: the transfer fails
+    long lowSpeedBytesPerSecond = 1;     // slower than this for lowSpeedSeconds: the transfer fails
     long lowSpeedSeconds = 0;  // stall time: no byte moved for this long fails the transfer; 0: the client's
 };
 
@@ -56,7 +56,7 @@ struct HttpTransfer;
 
 // Move-only handle of one request. Destroying or aborting an unfinished one cancels its transfer.
 class HttpOperation {
-  public:
+public:
     HttpOperation() = default;
     HttpOperation(HttpOperation&& other) noexcept;
     HttpOperation& operator=(HttpOperation&& other) noexcept;  // aborts the request this one held
@@ -71,7 +71,7 @@ class HttpOperation {
     // Ends an unfinished request at once: done, ConnectionError "Request aborted", partial file removed.
     void Abort();
 
-  private:
+private:
     friend class HttpClient;
     explicit HttpOperation(std::shared_ptr<HttpTransfer> transfer);
 
@@ -83,24 +83,24 @@ class World;
 // One per world (world.Service<HttpClient>()), which joins its frame: Poll runs in the source phase.
 // A client made on its own is polled by whoever made it.
 class HttpClient {
-  public:
-      static constexpr long kDefaultStallSeconds = 15;
-      // stallSeconds: how long a connect, or a transfer that moves no bytes, may take before it fails.
-      explicit HttpClient(long stallSeconds = kDefaultStallSeconds);
-      // The world's own: its stall time from the world's settings.
-      explicit HttpClient(World& world);
-      ~HttpClient();  // aborts every unfinished request; their handles stay readable
-      HttpClient(const HttpClient&) = delete;
-      HttpClient& operator=(const HttpClient&) = delete;
+public:
+    static constexpr long kDefaultStallSeconds = 15;
+    // stallSeconds: how long a connect, or a transfer that moves no bytes, may take before it fails.
+    explicit HttpClient(long stallSeconds = kDefaultStallSeconds);
+    // The world's own: its stall time from the world's settings.
+    explicit HttpClient(World& world);
+    ~HttpClient();  // aborts every unfinished request; their handles stay readable
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
 
-      // Never does I/O. A request that cannot go out (bad URL or method, scheme not allowed, header with
-      // line breaks, download file that cannot be opened) comes back already done.
-      HttpOperation Send(HttpRequest request);
-      // Once per frame on the main thread; never waits.
-      void Poll();
-      std::size_t ActiveCount() const;
+    // Never does I/O. A request that cannot go out (bad URL or method, scheme not allowed, header with
+    // line breaks, download file that cannot be opened) comes back already done.
+    HttpOperation Send(HttpRequest request);
+    // Once per frame on the main thread; never waits.
+    void Poll();
+    std::size_t ActiveCount() const;
 
-  private:
+private:
     friend class HttpOperation;
     friend struct HttpTransfer;
     struct Impl;

@@ -4,6 +4,8 @@ namespace engine {
 
 ENGINE_REGISTER_COMPONENT(MeshCollider)
 
-void MeshCollider::Describe(TypeBuilder<MeshCollider>& t) { t.Field("convex", &MeshCollider::convex); }
+void MeshCollider::Describe(TypeBuilder<MeshCollider>& t) {
+    t.Field("convex", &MeshCollider::convex);
+}
 
 }  // namespace engine

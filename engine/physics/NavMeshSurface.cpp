@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "engine/ar/TrackedPlane.h"
-#include "engine/physics/BoxCollider.h"
-#include "engine/physics/detail/NavMeshBuild.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/detail/NavMeshBuild.h"
 #include "engine/physics/detail/ShapeMath.h"
 
 namespace engine {
@@ -36,7 +36,8 @@ constexpr Vector3 kPathReach{0.25f, 0.5f, 0.25f};
 const float kWalkableNormalY = std::cos(detail::NavMeshAgent{}.maxSlope * Mathf::Deg2Rad);
 
 // Appends a triangle facing along `up` (Recast takes the side its winding shows as the walkable one).
-void AddTriangle(std::vector<int>& triangles, const std::vector<Vector3>& v, int a, int b, int c, const Vector3& up) {
+void AddTriangle(std::vector<int>& triangles, const std::vector<Vector3>& v, int a, int b, int c,
+                 const Vector3& up) {
     const Vector3 n = Vector3::Cross(v[size_t(b)] - v[size_t(a)], v[size_t(c)] - v[size_t(a)]);
     if (Vector3::Dot(n, up) >= 0) {
         triangles.insert(triangles.end(), {a, b, c});
@@ -82,7 +83,9 @@ void NavMeshSurface::BuildNavMesh() {
             // The top of the box: what can be walked on.
             const int base = int(vertices_.size());
             const Vector3 lo = b.Min(), hi = b.Max();
-            vertices_.insert(vertices_.end(), {{lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}});
+            vertices_.insert(
+                vertices_.end(),
+                {{lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}});
             AddTriangle(triangles_, vertices_, base, base + 1, base + 2, Vector3::Up());
             AddTriangle(triangles_, vertices_, base, base + 2, base + 3, Vector3::Up());
         }
@@ -112,14 +115,16 @@ void NavMeshSurface::BuildNavMesh() {
     sourceTriangles_ = int(triangles_.size() / 3);
     // The same walkable input gives the same mesh: a rebuild after, say, a wall grew costs only the walk.
     const std::uint64_t input = InputHash(vertices_, triangles_);
-    if (!hasData_ || input != builtInput_) mesh_ = detail::NavMeshData::Build(vertices_, triangles_, detail::NavMeshAgent{});
+    if (!hasData_ || input != builtInput_)
+        mesh_ = detail::NavMeshData::Build(vertices_, triangles_, detail::NavMeshAgent{});
     builtInput_ = input;
     hasData_ = true;
     ++buildCount_;
     lastBuildFrame_ = world().time().frameCount;
 }
 
-bool NavMeshSurface::CalculatePath(const Vector3& from, const Vector3& to, std::vector<Vector3>& corners) const {
+bool NavMeshSurface::CalculatePath(const Vector3& from, const Vector3& to,
+                                   std::vector<Vector3>& corners) const {
     corners.clear();
     return mesh_ && mesh_->FindPath(from, to, corners, kPathReach);
 }
@@ -130,7 +135,9 @@ bool NavMeshSurface::SamplePosition(const Vector3& point, Vector3& onMesh, float
            Vector3::Distance(point, onMesh) <= maxDistance;
 }
 
-int NavMeshSurface::polygonCount() const { return mesh_ ? mesh_->polygonCount() : 0; }
+int NavMeshSurface::polygonCount() const {
+    return mesh_ ? mesh_->polygonCount() : 0;
+}
 
 void NavMeshSurface::RemoveData() {
     mesh_.reset();

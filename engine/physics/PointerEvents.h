@@ -17,8 +17,8 @@
 #include <functional>
 
 #include "engine/core/Math.h"
-#include "engine/input/PrimaryPointer.h"
 #include "engine/core/Object.h"
+#include "engine/input/PrimaryPointer.h"
 #include "engine/physics/PointerEventData.h"
 
 namespace engine {

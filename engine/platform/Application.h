@@ -23,7 +23,7 @@ std::string_view RuntimePlatformName(RuntimePlatform platform);
 std::optional<RuntimePlatform> RuntimePlatformFromName(std::string_view name);
 
 class Application {
-  public:
+public:
     // Android unless set: the module is written for the phone, and the player runs as one by default.
     static RuntimePlatform Platform();
     static void SetPlatform(RuntimePlatform platform);

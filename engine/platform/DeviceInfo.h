@@ -7,7 +7,7 @@
 namespace engine {
 
 class DeviceInfo {
-  public:
+public:
     static constexpr int kDefaultGraphicsMemoryMB = 2048;
 
     static int SystemMemorySize();    // MB: /proc/meminfo MemTotal, else physical pages, else 0

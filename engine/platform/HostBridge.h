@@ -19,7 +19,7 @@ struct HostBridgeResult {
 };
 
 class HostBridge {
-  public:
+public:
     static constexpr std::string_view kSendMethod = "sendMessageToMobileApp";
 
     static void SetEventCallback(std::function<void(std::string_view)> callback);

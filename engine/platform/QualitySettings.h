@@ -8,7 +8,7 @@ struct RenderPipelineSettings {
 };
 
 class QualitySettings {
-  public:
+public:
     static int VSyncCount();  // 0: off; n: one frame every n refreshes (clamped to 0..4)
     static void SetVSyncCount(int count);
     static float ShadowDistance();

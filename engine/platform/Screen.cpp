@@ -87,9 +87,11 @@ void Screen::SetDeviceOrientation(ScreenOrientation orientation) {
 void Screen::TurnDevice(ScreenOrientation orientation) {
     SetDeviceOrientation(orientation);
     const ScreenOrientation shown = Orientation();
-    const bool landscape = shown == ScreenOrientation::LandscapeLeft || shown == ScreenOrientation::LandscapeRight;
+    const bool landscape =
+        shown == ScreenOrientation::LandscapeLeft || shown == ScreenOrientation::LandscapeRight;
     auto& state = State();
-    if (landscape != (state.width > state.height) && state.width != state.height) std::swap(state.width, state.height);
+    if (landscape != (state.width > state.height) && state.width != state.height)
+        std::swap(state.width, state.height);
 }
 
 AutorotateFlags& Screen::Autorotate() {

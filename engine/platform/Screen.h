@@ -13,7 +13,7 @@ struct AutorotateFlags {
 };
 
 class Screen {
-  public:
+public:
     static int Width();
     static int Height();
     static void SetSize(int width, int height);  // set by the front end; orientation does not swap them

@@ -1,8 +1,8 @@
 #pragma once
-// A particle effect, simulated by count and age only (drawn as simple billboards by the renderer). States: stopped, playing,
-// paused. A playing system emits `emissionRate` particles a second for `duration` seconds (again and
-// again when `loop`), each living `startLifetime` seconds; a non-looping one stops once its last particle
-// has died. Time is the world's scaled frame time.
+// A particle effect, simulated by count and age only (drawn as simple billboards by the renderer). States:
+// stopped, playing, paused. A playing system emits `emissionRate` particles a second for `duration` seconds
+// (again and again when `loop`), each living `startLifetime` seconds; a non-looping one stops once its last
+// particle has died. Time is the world's scaled frame time.
 //
 // `playOnAwake` plays when the object first becomes active. Deactivating the object stops and clears a
 // playing system, while a paused one stays paused, so pausing before a deactivation and playing after

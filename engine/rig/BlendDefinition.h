@@ -16,9 +16,12 @@ struct BlendDefinition {
     float Weight(float t) const {
         t = Mathf::Clamp01(t);
         switch (m_Style) {
-            case Style::Cut: return 1.0f;
-            case Style::Linear: return t;
-            case Style::EaseInOut: return t * t * (3.0f - 2.0f * t);
+            case Style::Cut:
+                return 1.0f;
+            case Style::Linear:
+                return t;
+            case Style::EaseInOut:
+                return t * t * (3.0f - 2.0f * t);
         }
         return t;
     }

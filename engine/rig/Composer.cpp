@@ -54,4 +54,3 @@ Quaternion Composer::CameraRotation(const Vector3& cameraPosition, const Vector3
 }
 
 }  // namespace engine
-

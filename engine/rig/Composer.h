@@ -21,8 +21,9 @@ public:
     Vector3 TrackedPoint(const Transform& target) const;
 
     // The camera's rotation this frame. Without a previous rotation (first frame live) it lands exactly.
-    Quaternion CameraRotation(const Vector3& cameraPosition, const Vector3& trackedPoint, const LensSettings& lens,
-                              float aspect, const Quaternion* previous, float deltaTime) const;
+    Quaternion CameraRotation(const Vector3& cameraPosition, const Vector3& trackedPoint,
+                              const LensSettings& lens, float aspect, const Quaternion* previous,
+                              float deltaTime) const;
 };
 
 }  // namespace engine

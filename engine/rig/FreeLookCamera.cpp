@@ -46,8 +46,8 @@ CameraState FreeLookCamera::ComputeState(float deltaTime, float /*aspect*/, cons
     CameraState state = StateFromTransform();
     const Transform* follow = Follow.get();
     if (!follow) return state;
-    const Quaternion heading =
-        Transposer::BindingRotation(m_BindingMode, follow->rotation()) * Quaternion::Euler(0, m_XAxis.Value, 0);
+    const Quaternion heading = Transposer::BindingRotation(m_BindingMode, follow->rotation()) *
+                               Quaternion::Euler(0, m_XAxis.Value, 0);
     const Orbit orbit = OrbitAt(m_YAxis.Value);
     state.position = follow->position() + heading * Vector3{0, orbit.m_Height, -orbit.m_Radius};
     state.rotation = heading;

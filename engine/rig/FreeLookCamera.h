@@ -24,10 +24,18 @@ public:
 
     static void Describe(RigTypeBuilder<FreeLookCamera>& t);
 
-    AxisState m_XAxis{.Value = 0, .m_MaxSpeed = 300, .m_InputAxisName = "Mouse X", .m_MinValue = -180,
-                      .m_MaxValue = 180, .m_Wrap = true};
-    AxisState m_YAxis{.Value = 0.5f, .m_MaxSpeed = 2, .m_InputAxisName = "Mouse Y", .m_MinValue = 0,
-                      .m_MaxValue = 1, .m_Wrap = false};
+    AxisState m_XAxis{.Value = 0,
+                      .m_MaxSpeed = 300,
+                      .m_InputAxisName = "Mouse X",
+                      .m_MinValue = -180,
+                      .m_MaxValue = 180,
+                      .m_Wrap = true};
+    AxisState m_YAxis{.Value = 0.5f,
+                      .m_MaxSpeed = 2,
+                      .m_InputAxisName = "Mouse Y",
+                      .m_MinValue = 0,
+                      .m_MaxValue = 1,
+                      .m_Wrap = false};
     std::array<Orbit, 3> m_Orbits{{{4.5f, 1.75f}, {2.5f, 3.0f}, {0.4f, 1.3f}}};  // top, middle, bottom
     // What the heading is measured from: world axes, or the follow target's heading.
     BindingMode m_BindingMode = BindingMode::WorldSpace;

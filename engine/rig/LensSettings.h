@@ -11,7 +11,8 @@ struct LensSettings {
     float FarClipPlane = 5000;
 
     static LensSettings Lerp(const LensSettings& a, const LensSettings& b, float t) {
-        return {Mathf::Lerp(a.FieldOfView, b.FieldOfView, t), Mathf::Lerp(a.NearClipPlane, b.NearClipPlane, t),
+        return {Mathf::Lerp(a.FieldOfView, b.FieldOfView, t),
+                Mathf::Lerp(a.NearClipPlane, b.NearClipPlane, t),
                 Mathf::Lerp(a.FarClipPlane, b.FarClipPlane, t)};
     }
 };

@@ -75,18 +75,19 @@ private:
 }  // namespace engine
 
 // In the .cpp, in place of ENGINE_REGISTER_COMPONENT for a type whose `Describe` takes a RigTypeBuilder.
-#define ENGINE_REGISTER_RIG_COMPONENT(Type)                                                         \
-    const ::engine::ComponentType& Type::StaticType() {                                             \
-        static const ::engine::ComponentType* t = [] {                                              \
-            ::engine::ComponentType* type =                                                         \
-                ::engine::detail::BuildComponentType<Type>(#Type, &Type::Super::StaticType());      \
-            ::engine::RigTypeBuilder<Type> builder(*type);                                          \
-            Type::Describe(builder);                                                                \
-            return type;                                                                            \
-        }();                                                                                        \
-        return *t;                                                                                  \
-    }                                                                                               \
-    namespace {                                                                                     \
-    const bool ENGINE_DETAIL_CAT(registered_rig_component_, __LINE__) =                             \
-        (::engine::ComponentRegistry::Register(Type::StaticType()), true);                          \
+#define ENGINE_REGISTER_RIG_COMPONENT(Type)                                                              \
+    const ::engine::ComponentType& Type::StaticType() {                                                  \
+        static const ::engine::ComponentType* t = [] {                                                   \
+            ::engine::ComponentType* type =                                                              \
+                ::engine::detail::BuildComponentType<Type>(#Type, &Type::Super::StaticType());           \
+            ::engine::RigTypeBuilder<Type> builder(*type);                                               \
+            Type::Describe(builder);                                                                     \
+            return type;                                                                                 \
+        }();                                                                                             \
+        return *t;                                                                                       \
+    }                                                                                                    \
+    namespace {                                                                                          \
+    const bool ENGINE_DETAIL_CAT(registered_rig_component_,                                              \
+                                 __LINE__) = (::engine::ComponentRegistry::Register(Type::StaticType()), \
+                                              true);                                                     \
     }

@@ -6,10 +6,14 @@ namespace engine {
 
 Quaternion Transposer::BindingRotation(BindingMode mode, const Quaternion& targetRotation) {
     switch (mode) {
-        case BindingMode::LockToTargetWithWorldUp: return Quaternion::Euler(0, targetRotation.EulerAngles().y, 0);
-        case BindingMode::LockToTargetNoRoll: return Quaternion::LookRotation(targetRotation * Vector3::Forward());
-        case BindingMode::LockToTarget: return Quaternion::Normalize(targetRotation);
-        case BindingMode::WorldSpace: break;
+        case BindingMode::LockToTargetWithWorldUp:
+            return Quaternion::Euler(0, targetRotation.EulerAngles().y, 0);
+        case BindingMode::LockToTargetNoRoll:
+            return Quaternion::LookRotation(targetRotation * Vector3::Forward());
+        case BindingMode::LockToTarget:
+            return Quaternion::Normalize(targetRotation);
+        case BindingMode::WorldSpace:
+            break;
     }
     return Quaternion::Identity();
 }

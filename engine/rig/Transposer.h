@@ -25,8 +25,8 @@ public:
     static Quaternion BindingRotation(BindingMode mode, const Quaternion& targetRotation);
 
     // Where the camera goes this frame. Without a previous position (first frame live) it lands exactly.
-    Vector3 CameraPosition(const Vector3& targetPosition, const Quaternion& targetRotation, const Vector3* previous,
-                           float deltaTime) const;
+    Vector3 CameraPosition(const Vector3& targetPosition, const Quaternion& targetRotation,
+                           const Vector3* previous, float deltaTime) const;
 };
 
 }  // namespace engine

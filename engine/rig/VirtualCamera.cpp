@@ -29,8 +29,9 @@ CameraState VirtualCamera::ComputeState(float deltaTime, float aspect, const Cam
     }
     if (aimStage == AimStage::Composer) {
         if (const Transform* lookAt = LookAt.get()) {
-            state.rotation = composer_.CameraRotation(state.position, composer_.TrackedPoint(*lookAt), m_Lens, aspect,
-                                                      previous ? &previous->rotation : nullptr, deltaTime);
+            state.rotation =
+                composer_.CameraRotation(state.position, composer_.TrackedPoint(*lookAt), m_Lens, aspect,
+                                         previous ? &previous->rotation : nullptr, deltaTime);
         }
     }
     return state;

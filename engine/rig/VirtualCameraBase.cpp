@@ -21,7 +21,9 @@ void VirtualCameraBase::OnEnable() {
     world().Service<VirtualCameraRegistry>().Add(*this);
 }
 
-void VirtualCameraBase::OnDisable() { world().Service<VirtualCameraRegistry>().Remove(*this); }
+void VirtualCameraBase::OnDisable() {
+    world().Service<VirtualCameraRegistry>().Remove(*this);
+}
 
 const CameraState& VirtualCameraBase::UpdateCameraState(float deltaTime, float aspect) {
     const std::int64_t frame = world().time().frameCount;

@@ -13,7 +13,9 @@ void VirtualCameraRegistry::Add(VirtualCameraBase& camera) {
     cameras_.push_back(&camera);
 }
 
-void VirtualCameraRegistry::Remove(VirtualCameraBase& camera) { std::erase(cameras_, &camera); }
+void VirtualCameraRegistry::Remove(VirtualCameraBase& camera) {
+    std::erase(cameras_, &camera);
+}
 
 VirtualCameraBase* VirtualCameraRegistry::Highest() const {
     VirtualCameraBase* best = nullptr;

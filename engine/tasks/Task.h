@@ -27,13 +27,13 @@ namespace detail {
 enum class WaitKind : std::uint8_t { None, NextFrame, Seconds, RealSeconds, EndOfFrame, Until, Finished };
 
 struct TaskRecord {
-    std::coroutine_handle<> root;   // owned: destroying it destroys the whole nested chain
-    std::coroutine_handle<> leaf;   // the innermost suspended coroutine, resumed next
-    void* owner = nullptr;          // opaque: the component that started it
+    std::coroutine_handle<> root;  // owned: destroying it destroys the whole nested chain
+    std::coroutine_handle<> leaf;  // the innermost suspended coroutine, resumed next
+    void* owner = nullptr;         // opaque: the component that started it
     WaitKind wait = WaitKind::None;
-    std::int64_t waitFrame = 0;     // frame in which the wait began
-    std::uint64_t waitSeq = 0;      // global order of waits, so a phase never resumes a wait it created
-    double until = 0;               // Seconds / RealSeconds
+    std::int64_t waitFrame = 0;       // frame in which the wait began
+    std::uint64_t waitSeq = 0;        // global order of waits, so a phase never resumes a wait it created
+    double until = 0;                 // Seconds / RealSeconds
     std::function<bool()> predicate;  // Until
     bool running = false;
     bool finished = false;
@@ -145,7 +145,9 @@ struct WaitAwaiter {
 struct ReadyUntilAwaiter {
     std::function<bool()> predicate;
     bool await_ready() const { return predicate(); }
-    void await_suspend(Task::Handle h) { BeginWait(h.promise().record, h, WaitKind::Until, 0, std::move(predicate)); }
+    void await_suspend(Task::Handle h) {
+        BeginWait(h.promise().record, h, WaitKind::Until, 0, std::move(predicate));
+    }
     void await_resume() const noexcept {}
 };
 
@@ -183,8 +185,9 @@ decltype(auto) Task::promise_type::await_transform(A&& a) {
         auto p = a.predicate;
         return detail::ReadyUntilAwaiter{[p] { return !p(); }};
     } else if constexpr (std::is_same_v<D, Task>) {
-        static_assert(std::is_rvalue_reference_v<A&&>, "co_await a Task by value: co_await Sub() or std::move(t)");
-        return detail::NestedAwaiter{std::move(a)};
+        static_assert(std::is_rvalue_reference_v<A&&>,
+                      "co_await a Task by value: co_await Sub() or std::move(t)");
+        return detail::NestedAwaiter{std::forward<A>(a)};
     } else if constexpr (std::is_same_v<D, Coroutine>) {
         Coroutine c = a;
         return detail::ReadyUntilAwaiter{[c] { return !detail::CoroutineRunning(c); }};

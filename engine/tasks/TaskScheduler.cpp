@@ -46,7 +46,9 @@ void LogTaskException() {
     }
 }
 
-bool CoroutineRunning(const Coroutine& c) { return c.Running(); }
+bool CoroutineRunning(const Coroutine& c) {
+    return c.Running();
+}
 
 }  // namespace detail
 
@@ -63,7 +65,9 @@ TaskScheduler::~TaskScheduler() {
     }
 }
 
-TaskScheduler* TaskScheduler::Current() { return g_current; }
+TaskScheduler* TaskScheduler::Current() {
+    return g_current;
+}
 
 Coroutine TaskScheduler::Start(void* owner, Task task) {
     if (!task.Valid()) return {};
@@ -148,9 +152,12 @@ void TaskScheduler::ResumeFrameWaits() {
     const auto frame = clock_->frame;
     RunPhase([frame](detail::TaskRecord& r) {
         switch (r.wait) {
-            case detail::WaitKind::NextFrame: return r.waitFrame < frame;
-            case detail::WaitKind::Until: return r.waitFrame < frame && (!r.predicate || r.predicate());
-            default: return false;
+            case detail::WaitKind::NextFrame:
+                return r.waitFrame < frame;
+            case detail::WaitKind::Until:
+                return r.waitFrame < frame && (!r.predicate || r.predicate());
+            default:
+                return false;
         }
     });
 }
@@ -209,10 +216,12 @@ void TaskScheduler::Collect() {
 }
 
 size_t TaskScheduler::TaskCount() const {
-    return static_cast<size_t>(
-        std::count_if(tasks_.begin(), tasks_.end(), [](const auto& r) { return !r->finished && !r->cancelled; }));
+    return static_cast<size_t>(std::count_if(tasks_.begin(), tasks_.end(),
+                                             [](const auto& r) { return !r->finished && !r->cancelled; }));
 }
 
-size_t TaskScheduler::WaitingCount() const { return TaskCount(); }
+size_t TaskScheduler::WaitingCount() const {
+    return TaskCount();
+}
 
 }  // namespace engine

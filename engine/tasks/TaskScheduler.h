@@ -17,8 +17,8 @@ namespace engine {
 
 struct FrameClock {
     std::int64_t frame = 0;
-    double time = 0;          // scaled
-    double realtime = 0;      // unscaled
+    double time = 0;      // scaled
+    double realtime = 0;  // unscaled
 };
 
 class TaskScheduler {

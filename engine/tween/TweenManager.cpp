@@ -17,17 +17,30 @@ namespace {
 // close to its end time, far below any frame length.
 constexpr double kTimeEpsilon = 1e-5;
 
-std::array<float, 4> Pack(const Vector3& v) { return {v.x, v.y, v.z, 0}; }
-std::array<float, 4> Pack(const Quaternion& q) { return {q.x, q.y, q.z, q.w}; }
-std::array<float, 4> Pack(const Color& c) { return {c.r, c.g, c.b, c.a}; }
-Vector3 AsVector(const std::array<float, 4>& a) { return {a[0], a[1], a[2]}; }
-Quaternion AsQuaternion(const std::array<float, 4>& a) { return {a[0], a[1], a[2], a[3]}; }
+std::array<float, 4> Pack(const Vector3& v) {
+    return {v.x, v.y, v.z, 0};
+}
+std::array<float, 4> Pack(const Quaternion& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+std::array<float, 4> Pack(const Color& c) {
+    return {c.r, c.g, c.b, c.a};
+}
+Vector3 AsVector(const std::array<float, 4>& a) {
+    return {a[0], a[1], a[2]};
+}
+Quaternion AsQuaternion(const std::array<float, 4>& a) {
+    return {a[0], a[1], a[2], a[3]};
+}
 
 // Negative and NaN durations and delays count as 0.
-float Sanitize(float seconds) { return seconds > 0 ? seconds : 0.0f; }
+float Sanitize(float seconds) {
+    return seconds > 0 ? seconds : 0.0f;
+}
 
 Vector3 EulerAt(const Vector3& from, const Vector3& to, float eased) {
-    return {from.x + Mathf::DeltaAngle(from.x, to.x) * eased, from.y + Mathf::DeltaAngle(from.y, to.y) * eased,
+    return {from.x + Mathf::DeltaAngle(from.x, to.x) * eased,
+            from.y + Mathf::DeltaAngle(from.y, to.y) * eased,
             from.z + Mathf::DeltaAngle(from.z, to.z) * eased};
 }
 
@@ -38,7 +51,9 @@ TweenManager::TweenManager(World& world) : world_(world), self_(std::make_shared
     hookId_ = world_.AddHook(FramePhase::AfterTasks, [this] { Advance(world_.time().deltaTime); });
 }
 
-TweenManager::~TweenManager() { world_.RemoveHook(hookId_); }
+TweenManager::~TweenManager() {
+    world_.RemoveHook(hookId_);
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Creation
@@ -51,7 +66,8 @@ Tween TweenManager::Add(Record record) {
     return Tween(self_, id);
 }
 
-Tween TweenManager::AddTransform(Kind kind, Transform& target, const std::array<float, 4>& to, float duration) {
+Tween TweenManager::AddTransform(Kind kind, Transform& target, const std::array<float, 4>& to,
+                                 float duration) {
     if (!target.IsAlive()) return {};
     Record r;
     r.kind = kind;
@@ -118,8 +134,8 @@ Tween TweenManager::Value(const Color& from, const Color& to, float duration,
     return Add(std::move(r));
 }
 
-Tween TweenManager::Alpha(Object& target, std::function<float()> get, std::function<void(float)> set, float to,
-                          float duration) {
+Tween TweenManager::Alpha(Object& target, std::function<float()> get, std::function<void(float)> set,
+                          float to, float duration) {
     if (!target.IsAlive() || !get || !set) return {};
     Record r;
     r.kind = Kind::Alpha;
@@ -144,7 +160,9 @@ Transform* TweenManager::TransformOf(const Record& r) {
     return r.kind < Kind::Float ? static_cast<Transform*>(r.target.object()) : nullptr;
 }
 
-bool TweenManager::TargetLost(const Record& r) { return r.target.wasAssigned() && !r.target; }
+bool TweenManager::TargetLost(const Record& r) {
+    return r.target.wasAssigned() && !r.target;
+}
 
 bool TweenManager::StillRunning(size_t index) {
     Record& r = records_[index];
@@ -235,17 +253,32 @@ bool TweenManager::ReadStart(size_t index) {
     Record& r = records_[index];
     Transform* t = TransformOf(r);
     switch (r.kind) {
-        case Kind::Position: r.from = Pack(t->position()); break;
-        case Kind::LocalPosition: r.from = Pack(t->localPosition()); break;
+        case Kind::Position:
+            r.from = Pack(t->position());
+            break;
+        case Kind::LocalPosition:
+            r.from = Pack(t->localPosition());
+            break;
         case Kind::Euler:
-        case Kind::EulerY: r.from = Pack(t->eulerAngles()); break;
-        case Kind::LocalEuler: r.from = Pack(t->localEulerAngles()); break;
-        case Kind::Rotation: r.from = Pack(t->rotation()); break;
-        case Kind::LocalRotation: r.from = Pack(t->localRotation()); break;
-        case Kind::LocalScale: r.from = Pack(t->localScale()); break;
+        case Kind::EulerY:
+            r.from = Pack(t->eulerAngles());
+            break;
+        case Kind::LocalEuler:
+            r.from = Pack(t->localEulerAngles());
+            break;
+        case Kind::Rotation:
+            r.from = Pack(t->rotation());
+            break;
+        case Kind::LocalRotation:
+            r.from = Pack(t->localRotation());
+            break;
+        case Kind::LocalScale:
+            r.from = Pack(t->localScale());
+            break;
         case Kind::Float:
         case Kind::Vector:
-        case Kind::Colour: break;  // given at creation
+        case Kind::Colour:
+            break;  // given at creation
         case Kind::Alpha: {
             float value = 0;
             if (!Guarded(index, &Record::getFloat, [&](auto& fn) { value = fn(); })) return false;
@@ -262,15 +295,22 @@ bool TweenManager::Apply(size_t index, float eased, bool finished) {
     const Vector3 vector{lerp(0), lerp(1), lerp(2)};
     Transform* t = TransformOf(r);
     switch (r.kind) {
-        case Kind::Position: t->setPosition(vector); break;
-        case Kind::LocalPosition: t->setLocalPosition(vector); break;
-        case Kind::LocalScale: t->setLocalScale(vector); break;
+        case Kind::Position:
+            t->setPosition(vector);
+            break;
+        case Kind::LocalPosition:
+            t->setLocalPosition(vector);
+            break;
+        case Kind::LocalScale:
+            t->setLocalScale(vector);
+            break;
         case Kind::Euler:
-            t->setRotation(Quaternion::Euler(finished ? AsVector(r.to) : EulerAt(AsVector(r.from), AsVector(r.to), eased)));
+            t->setRotation(Quaternion::Euler(finished ? AsVector(r.to)
+                                                      : EulerAt(AsVector(r.from), AsVector(r.to), eased)));
             break;
         case Kind::LocalEuler:
-            t->setLocalRotation(
-                Quaternion::Euler(finished ? AsVector(r.to) : EulerAt(AsVector(r.from), AsVector(r.to), eased)));
+            t->setLocalRotation(Quaternion::Euler(
+                finished ? AsVector(r.to) : EulerAt(AsVector(r.from), AsVector(r.to), eased)));
             break;
         case Kind::EulerY: {
             const float y = finished ? r.to[1] : r.from[1] + Mathf::DeltaAngle(r.from[1], r.to[1]) * eased;
@@ -279,8 +319,9 @@ bool TweenManager::Apply(size_t index, float eased, bool finished) {
         }
         case Kind::Rotation:
         case Kind::LocalRotation: {
-            const Quaternion q = finished ? AsQuaternion(r.to)
-                                          : Quaternion::SlerpUnclamped(AsQuaternion(r.from), AsQuaternion(r.to), eased);
+            const Quaternion q =
+                finished ? AsQuaternion(r.to)
+                         : Quaternion::SlerpUnclamped(AsQuaternion(r.from), AsQuaternion(r.to), eased);
             if (r.kind == Kind::Rotation) {
                 t->setRotation(q);
             } else {
@@ -293,7 +334,8 @@ bool TweenManager::Apply(size_t index, float eased, bool finished) {
             const float value = lerp(0);
             return Guarded(index, &Record::setFloat, [&](auto& fn) { fn(value); });
         }
-        case Kind::Vector: return Guarded(index, &Record::setVector, [&](auto& fn) { fn(vector); });
+        case Kind::Vector:
+            return Guarded(index, &Record::setVector, [&](auto& fn) { fn(vector); });
         case Kind::Colour: {
             const Color colour{lerp(0), lerp(1), lerp(2), lerp(3)};
             return Guarded(index, &Record::setColor, [&](auto& fn) { fn(colour); });

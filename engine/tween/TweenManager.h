@@ -50,10 +50,13 @@ public:
 
     // Value tweens call onValue at every step with the step's value; no target unless SetTarget.
     Tween Value(float from, float to, float duration, std::function<void(float)> onValue);
-    Tween Value(const Vector3& from, const Vector3& to, float duration, std::function<void(const Vector3&)> onValue);
-    Tween Value(const Color& from, const Color& to, float duration, std::function<void(const Color&)> onValue);
+    Tween Value(const Vector3& from, const Vector3& to, float duration,
+                std::function<void(const Vector3&)> onValue);
+    Tween Value(const Color& from, const Color& to, float duration,
+                std::function<void(const Color&)> onValue);
     // Any alpha-like property of target: get is read once at the start, set at every step.
-    Tween Alpha(Object& target, std::function<float()> get, std::function<void(float)> set, float to, float duration);
+    Tween Alpha(Object& target, std::function<float()> get, std::function<void(float)> set, float to,
+                float duration);
 
     // End tweens of one target (by identity: a GameObject's tweens are not its Transform's) or all of them;
     // complete jumps each to its end value and runs its completion callback. Answer how many ended.

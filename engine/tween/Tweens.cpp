@@ -60,16 +60,19 @@ Tween Scale(Transform& target, const Vector3& to, float duration) {
 Tween Value(float from, float to, float duration, std::function<void(float)> onValue) {
     return With(nullptr, [&](TweenManager& m) { return m.Value(from, to, duration, std::move(onValue)); });
 }
-Tween Value(const Vector3& from, const Vector3& to, float duration, std::function<void(const Vector3&)> onValue) {
+Tween Value(const Vector3& from, const Vector3& to, float duration,
+            std::function<void(const Vector3&)> onValue) {
     return With(nullptr, [&](TweenManager& m) { return m.Value(from, to, duration, std::move(onValue)); });
 }
 Tween Value(const Color& from, const Color& to, float duration, std::function<void(const Color&)> onValue) {
     return With(nullptr, [&](TweenManager& m) { return m.Value(from, to, duration, std::move(onValue)); });
 }
 
-Tween Alpha(Object& target, std::function<float()> get, std::function<void(float)> set, float to, float duration) {
-    return With(&target,
-                [&](TweenManager& m) { return m.Alpha(target, std::move(get), std::move(set), to, duration); });
+Tween Alpha(Object& target, std::function<float()> get, std::function<void(float)> set, float to,
+            float duration) {
+    return With(&target, [&](TweenManager& m) {
+        return m.Alpha(target, std::move(get), std::move(set), to, duration);
+    });
 }
 
 int KillTweensOf(const Object& target, bool complete) {

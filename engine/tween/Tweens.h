@@ -26,11 +26,13 @@ Tween RotateLocalQuaternion(Transform& target, const Quaternion& to, float durat
 Tween Scale(Transform& target, const Vector3& to, float duration);
 
 Tween Value(float from, float to, float duration, std::function<void(float)> onValue);
-Tween Value(const Vector3& from, const Vector3& to, float duration, std::function<void(const Vector3&)> onValue);
+Tween Value(const Vector3& from, const Vector3& to, float duration,
+            std::function<void(const Vector3&)> onValue);
 Tween Value(const Color& from, const Color& to, float duration, std::function<void(const Color&)> onValue);
 
 // What UI and render code wrap for canvas groups, images and material colours.
-Tween Alpha(Object& target, std::function<float()> get, std::function<void(float)> set, float to, float duration);
+Tween Alpha(Object& target, std::function<float()> get, std::function<void(float)> set, float to,
+            float duration);
 
 int KillTweensOf(const Object& target, bool complete = false);
 int KillAll(bool complete = false);

@@ -69,7 +69,9 @@ void ColorPicker::OnDrag(PointerEventData* data) {
     if (data) Pick(data->position);
 }
 
-void ColorPicker::OnPointerUp(PointerEventData* /*data*/) { picking_ = Area::None; }
+void ColorPicker::OnPointerUp(PointerEventData* /*data*/) {
+    picking_ = Area::None;
+}
 
 void ColorPicker::Pick(const Vector2& screenPosition) {
     Vector2 n;

@@ -119,12 +119,13 @@ bool EventSystem::ScreenPointToLocalPointInRectangle(const RectTransform& rect, 
     return true;
 }
 
-bool EventSystem::ScreenPointToNormalizedPointInRectangle(const RectTransform& rect, const Vector2& screenPoint,
-                                                          Vector2& normalized) {
+bool EventSystem::ScreenPointToNormalizedPointInRectangle(const RectTransform& rect,
+                                                          const Vector2& screenPoint, Vector2& normalized) {
     Vector2 local;
     if (!ScreenPointToLocalPointInRectangle(rect, screenPoint, local)) return false;
     const Rect r = rect.rect();
-    normalized = {r.width != 0 ? (local.x - r.x) / r.width : 0, r.height != 0 ? (local.y - r.y) / r.height : 0};
+    normalized = {r.width != 0 ? (local.x - r.x) / r.width : 0,
+                  r.height != 0 ? (local.y - r.y) / r.height : 0};
     return true;
 }
 
@@ -137,7 +138,8 @@ std::vector<GameObject*> EventSystem::RaycastAll(const Vector2& screenPosition) 
         const Canvas* canvas = go->GetComponentInParent<Canvas>();
         if (!rect || !canvas || !canvas->isActiveAndEnabled() || !GroupsBlockRaycasts(go)) continue;
         Vector2 local;
-        if (!ScreenPointToLocalPointInRectangle(*rect, screenPosition, local) || !rect->rect().Contains(local)) {
+        if (!ScreenPointToLocalPointInRectangle(*rect, screenPosition, local) ||
+            !rect->rect().Contains(local)) {
             continue;
         }
         // One entry per object, whatever number of graphics it carries.

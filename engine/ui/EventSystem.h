@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/input/PrimaryPointer.h"
 #include "engine/core/Math.h"
+#include "engine/input/PrimaryPointer.h"
 #include "engine/physics/PointerEventData.h"
 
 namespace engine {

@@ -58,7 +58,9 @@ void PageScroller::SetAxisPosition(float value) {
     content->setAnchoredPosition(p);
 }
 
-float PageScroller::PanelPosition(int index) const { return origin_ - static_cast<float>(index) * Spacing(); }
+float PageScroller::PanelPosition(int index) const {
+    return origin_ - static_cast<float>(index) * Spacing();
+}
 
 int PageScroller::Clamp(int index) const {
     const int last = NumberOfPanels() - 1;
@@ -114,9 +116,13 @@ void PageScroller::GoToPanel(int index) {
     SnapTo(index);
 }
 
-void PageScroller::GoToNextPanel() { GoToPanel(CenteredPanel() + 1); }
+void PageScroller::GoToNextPanel() {
+    GoToPanel(CenteredPanel() + 1);
+}
 
-void PageScroller::GoToPreviousPanel() { GoToPanel(CenteredPanel() - 1); }
+void PageScroller::GoToPreviousPanel() {
+    GoToPanel(CenteredPanel() - 1);
+}
 
 void PageScroller::OnBeginDrag(PointerEventData* /*data*/) {
     if (!content || !originSet_ || !isActiveAndEnabled()) return;

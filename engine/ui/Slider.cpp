@@ -24,15 +24,20 @@ void Slider::Describe(TypeBuilder<Slider>& t) {
         .Method("OnDrag", &Slider::OnDrag);
 }
 
-void Slider::OnPointerDown(PointerEventData* data) { FollowPointer(data); }
+void Slider::OnPointerDown(PointerEventData* data) {
+    FollowPointer(data);
+}
 
-void Slider::OnDrag(PointerEventData* data) { FollowPointer(data); }
+void Slider::OnDrag(PointerEventData* data) {
+    FollowPointer(data);
+}
 
 void Slider::FollowPointer(const PointerEventData* data) {
     if (!data || !interactable || !isActiveAndEnabled()) return;
     const RectTransform* rect = GetComponent<RectTransform>();
     Vector2 normalized;
-    if (!rect || !EventSystem::ScreenPointToNormalizedPointInRectangle(*rect, data->position, normalized)) return;
+    if (!rect || !EventSystem::ScreenPointToNormalizedPointInRectangle(*rect, data->position, normalized))
+        return;
     setNormalizedValue(Mathf::Clamp01(normalized.x));
 }
 

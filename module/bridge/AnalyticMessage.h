@@ -2,7 +2,8 @@
 // The indented navigation event (`MyNamespace::AnalyticMessage`) and its static sender, which delivers
 // without logging.
 //
-//     AnalyticMessage::JsonAnalyticsUtilityHelper::CreateMsgAndSend("navigation", "scene_loaded", "fitting_room");
+//     AnalyticMessage::JsonAnalyticsUtilityHelper::CreateMsgAndSend("navigation", "scene_loaded",
+//     "fitting_room");
 #include <string>
 #include <string_view>
 
@@ -33,7 +34,8 @@ class AnalyticMessage : public engine::Component {
 public:
     struct JsonAnalyticsUtilityHelper {
         // The names are the historical ones: `source` is the message type and `message` the event's source.
-        static void CreateMsgAndSend(std::string_view source, std::string_view eventName, std::string_view message);
+        static void CreateMsgAndSend(std::string_view source, std::string_view eventName,
+                                     std::string_view message);
         // Delivers the text; a failed delivery is logged and the event is lost.
         static void SendingLogMsg(std::string_view jsonMsg);
     };

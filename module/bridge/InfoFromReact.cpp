@@ -37,7 +37,8 @@ constexpr std::string_view kLobbyMessage = R"({"message_type":"navigation","targ
 constexpr std::string_view kShopMessage = R"({"message_type":"navigation","target":"shop"})";
 constexpr std::string_view kFullscreenMessage =
     R"({"message_type":"navigation","target":"shop","fullscreen": "true"})";
-constexpr std::string_view kPanelMessage = R"({"message_type":"navigation","target":"shop","fullscreen": "false"})";
+constexpr std::string_view kPanelMessage =
+    R"({"message_type":"navigation","target":"shop","fullscreen": "false"})";
 constexpr std::string_view kGradientWallpaperMessage =
     R"({"message_type":"user_data","user": {"lobby_wallpaper": "ui/background/lobby/gradient_lightblue.png"}})";
 
@@ -155,7 +156,8 @@ void InfoFromReact::ProcessNavigationScene(const std::string& /*datatype*/, cons
     }
 }
 
-void InfoFromReact::ProcessNavigationWithFullscreen(const std::string& /*datatype*/, const std::string& /*target*/,
+void InfoFromReact::ProcessNavigationWithFullscreen(const std::string& /*datatype*/,
+                                                    const std::string& /*target*/,
                                                     const std::string& fullscreen) {
     if (!FRC) return;
     if (fullscreen == "true") {
@@ -165,11 +167,17 @@ void InfoFromReact::ProcessNavigationWithFullscreen(const std::string& /*datatyp
     }
 }
 
-void InfoFromReact::EnterChatMode() { GetDataFromReact(std::string(kChatMessage)); }
+void InfoFromReact::EnterChatMode() {
+    GetDataFromReact(std::string(kChatMessage));
+}
 
-void InfoFromReact::EnterIslandMode() { GetDataFromReact(std::string(kIslandMessage)); }
+void InfoFromReact::EnterIslandMode() {
+    GetDataFromReact(std::string(kIslandMessage));
+}
 
-void InfoFromReact::ExitChatMode() { GetDataFromReact(std::string(kLobbyMessage)); }
+void InfoFromReact::ExitChatMode() {
+    GetDataFromReact(std::string(kLobbyMessage));
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // User data

@@ -77,7 +77,8 @@ public:
     // Testing entry: sets both the API key and the user token.
     void UpdateString(std::string testing);
 
-    void RouteProcessNavigation(const std::optional<std::string>& datatype, const std::optional<std::string>& target,
+    void RouteProcessNavigation(const std::optional<std::string>& datatype,
+                                const std::optional<std::string>& target,
                                 const std::optional<std::string>& fullscreen);
     void ProcessNavigationScene(const std::string& datatype, const std::string& target);
     void ProcessNavigationWithFullscreen(const std::string& datatype, const std::string& target,

@@ -22,7 +22,9 @@ void SendReactMSg::CreateAndSendJson(std::optional<std::string> eventName, std::
     SendingLogMsg(engine::data::WriteJson(event));
 }
 
-void SendReactMSg::SendingLogMsg(std::string_view msg) { (void)HostBridgeSender::Deliver(msg); }
+void SendReactMSg::SendingLogMsg(std::string_view msg) {
+    (void)HostBridgeSender::Deliver(msg);
+}
 
 void SendReactMSg::ButtonPressed() {
     // Not caught here: a failure goes to the error log as the button handler's own.

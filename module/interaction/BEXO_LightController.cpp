@@ -21,16 +21,11 @@ struct CostumeLighting {
 };
 
 constexpr CostumeLighting kLighting[] = {
-    {"default", {0.6f, 0.02f, 0}, {1.4f, 0.02f, 0}},
-    {"cat", {1, 0.05f, 0}, {1.4f, 0.05f, 0.6f}},
-    {"tomato", {1, 0.05f, 0}, {1.4f, 0.05f, 0.6f}},
-    {"brocoli", {1, 0.05f, 0}, {1.4f, 0.05f, 0.6f}},
-    {"cowboy", {1, 0.18f, 0}, {1.4f, 0.18f, 0}},
-    {"knight", {1, 0.18f, 0}, {1.4f, 0.18f, 0}},
-    {"archer", {1, 0.18f, 0}, {1.4f, 0.12f, 0.6f}},
-    {"viking", {1, 0.18f, 0}, {1.4f, 0.12f, 0.6f}},
-    {"ninja", {1, 0.18f, 0}, {1.4f, 0.18f, 0.6f}},
-    {"wizard", {1, 0.18f, 0}, {1.4f, 0.18f, 0.6f}},
+    {"default", {0.6f, 0.02f, 0}, {1.4f, 0.02f, 0}}, {"cat", {1, 0.05f, 0}, {1.4f, 0.05f, 0.6f}},
+    {"tomato", {1, 0.05f, 0}, {1.4f, 0.05f, 0.6f}},  {"brocoli", {1, 0.05f, 0}, {1.4f, 0.05f, 0.6f}},
+    {"cowboy", {1, 0.18f, 0}, {1.4f, 0.18f, 0}},     {"knight", {1, 0.18f, 0}, {1.4f, 0.18f, 0}},
+    {"archer", {1, 0.18f, 0}, {1.4f, 0.12f, 0.6f}},  {"viking", {1, 0.18f, 0}, {1.4f, 0.12f, 0.6f}},
+    {"ninja", {1, 0.18f, 0}, {1.4f, 0.18f, 0.6f}},   {"wizard", {1, 0.18f, 0}, {1.4f, 0.18f, 0.6f}},
 };
 
 const CostumeLighting* Find(std::string_view costume) {

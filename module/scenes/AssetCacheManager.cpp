@@ -24,4 +24,6 @@ engine::ObjectTemplate* AssetCacheManager::GetTemplate(const std::string& key) {
     return it == Templates.end() ? nullptr : it->second.get();
 }
 
-bool AssetCacheManager::HasTemplate(const std::string& key) { return GetTemplate(key) != nullptr; }
+bool AssetCacheManager::HasTemplate(const std::string& key) {
+    return GetTemplate(key) != nullptr;
+}

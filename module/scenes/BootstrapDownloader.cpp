@@ -23,7 +23,9 @@ void BootstrapDownloader::Describe(engine::TypeBuilder<BootstrapDownloader>& t) 
         .Field("loadingSceneName", &BootstrapDownloader::loadingSceneName);
 }
 
-void BootstrapDownloader::Start() { StartCoroutine(DownloadRemoteAssets()); }
+void BootstrapDownloader::Start() {
+    StartCoroutine(DownloadRemoteAssets());
+}
 
 engine::Task BootstrapDownloader::DownloadRemoteAssets() {
     auto init = engine::Content::InitializeAsync();
@@ -33,7 +35,8 @@ engine::Task BootstrapDownloader::DownloadRemoteAssets() {
         co_return;
     }
 
-    auto catalog = engine::Content::LoadContentCatalogAsync(engine::Settings::Current().ContentStorageBase() + kCatalogPath);
+    auto catalog = engine::Content::LoadContentCatalogAsync(engine::Settings::Current().ContentStorageBase() +
+                                                            kCatalogPath);
     while (!catalog.IsDone()) co_await engine::NextFrame{};
     if (catalog.Status() != AsyncOperationStatus::Succeeded) {
         Log::Error("Catalog load failed: " + ErrorOrNone(catalog));
@@ -59,8 +62,9 @@ engine::Task BootstrapDownloader::DownloadRemoteAssets() {
     // After a failed download the rest are not started: the check below reports the same first failure
     // either way, and each later download could wait out its own stall time on the same broken peer.
     const auto lastFailed = [this] {
-        return !downloadHandles_.empty() && (!downloadHandles_.back().IsValid() ||
-                                             downloadHandles_.back().Status() != AsyncOperationStatus::Succeeded);
+        return !downloadHandles_.empty() &&
+               (!downloadHandles_.back().IsValid() ||
+                downloadHandles_.back().Status() != AsyncOperationStatus::Succeeded);
     };
     co_await downloadIfNeeded(sceneReference.RuntimeKey());
     for (const auto& t : templateReferences) {

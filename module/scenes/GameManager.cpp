@@ -76,4 +76,6 @@ void GameManager::OnLoadingComplete() {
     if (SC) SC->LoadAddressableScene(SC->MainScene_Asset.RuntimeKey());
 }
 
-void GameManager::ClearCache() { engine::Content::ClearCache(); }
+void GameManager::ClearCache() {
+    engine::Content::ClearCache();
+}

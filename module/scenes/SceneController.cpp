@@ -39,7 +39,8 @@ void SceneController::Describe(engine::TypeBuilder<SceneController>& t) {
 }
 
 engine::Scene* SceneController::SceneOf(const engine::AsyncHandle<engine::SceneInstance>& handle) {
-    if (!handle.IsValid() || !handle.IsDone() || handle.Status() != AsyncOperationStatus::Succeeded) return nullptr;
+    if (!handle.IsValid() || !handle.IsDone() || handle.Status() != AsyncOperationStatus::Succeeded)
+        return nullptr;
     return handle.Result().scene;
 }
 
@@ -57,7 +58,8 @@ void SceneController::ApplyPreloadStrategy() {
     const int systemMemory = engine::DeviceInfo::SystemMemorySize();
     if (systemMemory < memoryThresholdMB) {
         preloadBothScenes = false;
-        Log::Info("System memory (" + std::to_string(systemMemory) + "MB) below threshold. Disabling preload.");
+        Log::Info("System memory (" + std::to_string(systemMemory) +
+                  "MB) below threshold. Disabling preload.");
     }
     if (engine::Application::IsMobilePlatform() && engine::DeviceInfo::GraphicsMemorySize() < 1000) {
         preloadBothScenes = false;
@@ -100,7 +102,8 @@ void SceneController::SwitchToCustomizationScene() {
     engine::Scene* mainScene = SceneOf(mainSceneHandle);
     engine::Scene* fittingRoom = SceneOf(customizationSceneHandle);
     if (fittingRoom) {
-        Log::Info("Switching to: " + fittingRoom->name() + ", isLoaded: " + engine::FormatBool(fittingRoom->isLoaded()) +
+        Log::Info("Switching to: " + fittingRoom->name() +
+                  ", isLoaded: " + engine::FormatBool(fittingRoom->isLoaded()) +
                   ", IsValid: " + engine::FormatBool(fittingRoom->IsValid()));
     } else {
         Log::Info("Switching to: , isLoaded: False, IsValid: False");
@@ -205,7 +208,8 @@ engine::Task SceneController::LoadMainSceneAsync() {
     isTransitioning = true;
     Log::Info("🧠 Loading Main Scene");
     engine::Ref<engine::Scene> loadingScene(world().sceneManager().GetActiveScene());
-    mainSceneHandle = engine::Content::LoadSceneAsync(MainRoomSceneIndex, engine::LoadSceneMode::Single, true, 100);
+    mainSceneHandle =
+        engine::Content::LoadSceneAsync(MainRoomSceneIndex, engine::LoadSceneMode::Single, true, 100);
     while (!mainSceneHandle.IsDone()) co_await engine::NextFrame{};
     if (mainSceneHandle.Status() != AsyncOperationStatus::Succeeded) {
         Log::Error("Failed to load one or both scenes");
@@ -226,7 +230,8 @@ engine::Task SceneController::LoadMultiScenesAsync() {
     isTransitioning = true;
     Log::Info("🧠 Loading Multi Scenes");
     engine::Ref<engine::Scene> loadingScene(world().sceneManager().GetActiveScene());
-    auto mainHandle = engine::Content::LoadSceneAsync(MainRoomSceneIndex, engine::LoadSceneMode::Additive, true, 100);
+    auto mainHandle =
+        engine::Content::LoadSceneAsync(MainRoomSceneIndex, engine::LoadSceneMode::Additive, true, 100);
     auto fittingHandle =
         engine::Content::LoadSceneAsync(FittingRoomSceneIndex, engine::LoadSceneMode::Additive, true, 100);
     while (!mainHandle.IsDone() || !fittingHandle.IsDone()) co_await engine::NextFrame{};
@@ -259,7 +264,9 @@ engine::Task SceneController::LoadMultiScenesAsync() {
     isTransitioning = false;
 }
 
-void SceneController::StartLoadingCustmization() { StartCoroutine(LoadCustomizationSceneAsync()); }
+void SceneController::StartLoadingCustmization() {
+    StartCoroutine(LoadCustomizationSceneAsync());
+}
 
 engine::Task SceneController::LoadCustomizationSceneAsync() {
     isTransitioning = true;
@@ -292,7 +299,8 @@ engine::Task SceneController::LoadSingleSceneAsync(engine::AssetReference sceneA
         UpdateLoadingProgress(handle.PercentComplete());
         co_await engine::NextFrame{};
     }
-    Log::Info("Scene loaded in " + engine::FormatFloat(engine::Time::realtimeSinceStartup() - t0) + " seconds");
+    Log::Info("Scene loaded in " + engine::FormatFloat(engine::Time::realtimeSinceStartup() - t0) +
+              " seconds");
     if (handle.Status() == AsyncOperationStatus::Succeeded) {
         StartCoroutine(UnloadLoadingScene(previous));
     } else {
@@ -312,7 +320,8 @@ engine::Task SceneController::UnloadLoadingScene(engine::Ref<engine::Scene> load
     if (auto op = loadingScene ? world().sceneManager().UnloadSceneAsync(loadingScene.get()) : nullptr) {
         co_await *op;
     }
-    Log::Info("Unloading completed in " + engine::FormatFloat(engine::Time::realtimeSinceStartup() - t0) + " seconds");
+    Log::Info("Unloading completed in " + engine::FormatFloat(engine::Time::realtimeSinceStartup() - t0) +
+              " seconds");
 }
 
 engine::Task SceneController::HandleLoadFailure() {
@@ -328,7 +337,9 @@ engine::Task SceneController::HandleLoadFailure() {
 // ---------------------------------------------------------------------------------------------------------
 // Queries, caches and the overlay
 
-bool SceneController::AreHandlesValid() const { return mainSceneHandle.IsValid() && customizationSceneHandle.IsValid(); }
+bool SceneController::AreHandlesValid() const {
+    return mainSceneHandle.IsValid() && customizationSceneHandle.IsValid();
+}
 
 bool SceneController::IsSceneLoaded(const std::string& sceneName) const {
     auto loaded = [](const engine::AsyncHandle<engine::SceneInstance>& h) {
@@ -370,7 +381,8 @@ engine::GameObject* SceneController::FindInScene(engine::Scene* scene, const std
     return nullptr;
 }
 
-engine::GameObject* SceneController::FindInChildrenRecursive(engine::GameObject* parent, const std::string& targetName) {
+engine::GameObject* SceneController::FindInChildrenRecursive(engine::GameObject* parent,
+                                                             const std::string& targetName) {
     if (!parent) return nullptr;
     if (parent->name() == targetName) return parent;
     for (engine::Transform* child : parent->transform()->children()) {
@@ -388,19 +400,20 @@ void SceneController::ShowLoadingScreen(bool show) {
 
 void SceneController::UpdateLoadingProgress(float progress) {
     OnLoadingProgress.Invoke(progress);
-    if (loadingProgressText) loadingProgressText->text = "Loading... " + engine::FormatFixed0(progress * 100.0) + "%";
+    if (loadingProgressText)
+        loadingProgressText->text = "Loading... " + engine::FormatFixed0(progress * 100.0) + "%";
 }
 
 void SceneController::ForceGarbageCollection() {
     // Assets live exactly as long as the handles that hold them: there is no collector to run and
     // nothing unreferenced to drop.
-    
 }
 
 void SceneController::DebugLogSceneInfo() {
     Log::Info("Current Active Scene: " + currentActiveSceneName);
     Log::Info(std::string("Main Scene Loaded: ") + engine::FormatBool(IsSceneLoaded(MainRoomSceneIndex)));
-    Log::Info(std::string("Fitting Room Loaded: ") + engine::FormatBool(IsSceneLoaded(FittingRoomSceneIndex)));
+    Log::Info(std::string("Fitting Room Loaded: ") +
+              engine::FormatBool(IsSceneLoaded(FittingRoomSceneIndex)));
     Log::Info("Cached Objects Count: " + std::to_string(cachedObjects.size()));
     Log::Info(std::string("Preload Strategy: ") + engine::FormatBool(preloadBothScenes));
 }

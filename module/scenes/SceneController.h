@@ -66,7 +66,8 @@ public:
     void LoadSingleSceneOnDemand(const std::string& sceneName);
     engine::Task UnloadLoadingScene(engine::Ref<engine::Scene> loadingScene);
     engine::Task HandleLoadFailure();
-    engine::Task SetSceneActiveNextFrame(engine::Ref<engine::Scene> targetScene, std::string sceneFriendlyName);
+    engine::Task SetSceneActiveNextFrame(engine::Ref<engine::Scene> targetScene,
+                                         std::string sceneFriendlyName);
     void DeactivateSceneObjects(engine::Scene* scene);
     void ActivateSceneObjects(engine::Scene* scene);
 
@@ -78,7 +79,8 @@ public:
     void CacheObjectInScene(engine::Scene* scene, const std::string& objectName);
     engine::GameObject* FindInSceneCached(engine::Scene* scene, const std::string& objectName);
     engine::GameObject* FindInScene(engine::Scene* scene, const std::string& objectName) const;
-    static engine::GameObject* FindInChildrenRecursive(engine::GameObject* parent, const std::string& targetName);
+    static engine::GameObject* FindInChildrenRecursive(engine::GameObject* parent,
+                                                       const std::string& targetName);
 
     void ShowLoadingScreen(bool show);
     void UpdateLoadingProgress(float progress);

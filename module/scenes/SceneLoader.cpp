@@ -10,17 +10,24 @@ ENGINE_REGISTER_COMPONENT(SceneLoader)
 namespace {
 const char* StatusName(AsyncOperationStatus s) {
     switch (s) {
-        case AsyncOperationStatus::None: return "None";
-        case AsyncOperationStatus::Succeeded: return "Succeeded";
-        case AsyncOperationStatus::Failed: return "Failed";
+        case AsyncOperationStatus::None:
+            return "None";
+        case AsyncOperationStatus::Succeeded:
+            return "Succeeded";
+        case AsyncOperationStatus::Failed:
+            return "Failed";
     }
     return "None";
 }
 }  // namespace
 
-void SceneLoader::Describe(engine::TypeBuilder<SceneLoader>& t) { t.Field("sceneReference", &SceneLoader::sceneReference); }
+void SceneLoader::Describe(engine::TypeBuilder<SceneLoader>& t) {
+    t.Field("sceneReference", &SceneLoader::sceneReference);
+}
 
-void SceneLoader::Start() { StartCoroutine(LoadSceneIfCached()); }
+void SceneLoader::Start() {
+    StartCoroutine(LoadSceneIfCached());
+}
 
 engine::Task SceneLoader::LoadSceneIfCached() {
     auto size = engine::Content::GetDownloadSizeAsync(sceneReference.RuntimeKey());
@@ -33,7 +40,8 @@ engine::Task SceneLoader::LoadSceneIfCached() {
         Log::Error("Scene not fully cached! This should not happen after bootstrap download.");
         co_return;
     }
-    auto load = engine::Content::LoadSceneAsync(sceneReference.RuntimeKey(), engine::LoadSceneMode::Single, true, 100);
+    auto load = engine::Content::LoadSceneAsync(sceneReference.RuntimeKey(), engine::LoadSceneMode::Single,
+                                                true, 100);
     if (!load.IsValid()) {
         Log::Info("Scene load handle is invalid!");
         co_return;

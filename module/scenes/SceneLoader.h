@@ -1,5 +1,6 @@
 #pragma once
-// Loader variant: loads its scene, refusing when the scene still needs bytes (the bootstrap should have them).
+// Loader variant: loads its scene, refusing when the scene still needs bytes (the bootstrap should have
+// them).
 #include "engine/content/Content.h"
 #include "engine/core/Component.h"
 

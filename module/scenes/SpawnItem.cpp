@@ -15,7 +15,9 @@ void SpawnItem::Describe(engine::TypeBuilder<SpawnItem>& t) {
         .Field("loadingBar", &SpawnItem::loadingBar);
 }
 
-void SpawnItem::Start() { StartCoroutine(DownloadAll()); }
+void SpawnItem::Start() {
+    StartCoroutine(DownloadAll());
+}
 
 void SpawnItem::SetBar(float value) {
     if (loadingBar) loadingBar->setValue(value);
@@ -64,7 +66,8 @@ engine::Task SpawnItem::DownloadAll() {
     } else {
         Log::Info("📥 Downloading Scene: " + sceneReference.RuntimeKey());
         bool ok = false;
-        co_await FollowDownload(engine::Content::DownloadDependenciesAsync(sceneReference.RuntimeKey()), total, ok);
+        co_await FollowDownload(engine::Content::DownloadDependenciesAsync(sceneReference.RuntimeKey()),
+                                total, ok);
         if (!ok) co_return;
     }
 
@@ -135,7 +138,8 @@ engine::Task SpawnItem::LoadScene() {
         co_return;
     }
     Log::Info("📂 Starting Scene Load...");
-    auto load = engine::Content::LoadSceneAsync(sceneReference.RuntimeKey(), engine::LoadSceneMode::Single, true, 100);
+    auto load = engine::Content::LoadSceneAsync(sceneReference.RuntimeKey(), engine::LoadSceneMode::Single,
+                                                true, 100);
     co_await load;
     if (load.Status() == AsyncOperationStatus::Succeeded) {
         Log::Info("🎉 Scene loaded successfully!");

@@ -11,7 +11,9 @@ ENGINE_REGISTER_COMPONENT(Testing_Downlaod_Load)
 
 namespace {
 const char* StatusName(AsyncOperationStatus s) {
-    return s == AsyncOperationStatus::Succeeded ? "Succeeded" : s == AsyncOperationStatus::Failed ? "Failed" : "None";
+    return s == AsyncOperationStatus::Succeeded ? "Succeeded"
+           : s == AsyncOperationStatus::Failed  ? "Failed"
+                                                : "None";
 }
 std::string ErrorOrNone(const engine::AsyncOperationHandle& h) {
     std::string e = h.OperationException();
@@ -24,7 +26,9 @@ void Testing_Downlaod_Load::Describe(engine::TypeBuilder<Testing_Downlaod_Load>&
         .Field("templateReferences", &Testing_Downlaod_Load::templateReferences);
 }
 
-void Testing_Downlaod_Load::Start() { StartCoroutine(Run()); }
+void Testing_Downlaod_Load::Start() {
+    StartCoroutine(Run());
+}
 
 engine::Task Testing_Downlaod_Load::DownloadKey(std::string key) {
     auto size = engine::Content::GetDownloadSizeAsync(key);
@@ -93,8 +97,8 @@ engine::Task Testing_Downlaod_Load::LoadSceneWithRetry() {
             Log::Info("Scene loaded successfully on attempt " + std::to_string(attempt) + ".");
             co_return;
         }
-        Log::Error("Failed to load scene on attempt " + std::to_string(attempt) + "! Status: " +
-                   StatusName(load.Status()) + ", Exception: " + ErrorOrNone(load));
+        Log::Error("Failed to load scene on attempt " + std::to_string(attempt) +
+                   "! Status: " + StatusName(load.Status()) + ", Exception: " + ErrorOrNone(load));
         if (attempt < kAttempts) {
             Log::Info("Retrying after a short delay...");
             co_await engine::WaitForSeconds{1.0f};

@@ -53,7 +53,8 @@ void ImageLoader::OnEnable() {
 
 void ImageLoader::StartWallpaperLoad() {
     const std::string& wallpaper = InfoFromReact::user::current_lobby_wallpaper;
-    if (!wallpaper.empty()) StartCoroutine(LoadWallpaper(wallpaper, wallpaper.find("http") != std::string::npos));
+    if (!wallpaper.empty())
+        StartCoroutine(LoadWallpaper(wallpaper, wallpaper.find("http") != std::string::npos));
 }
 
 engine::Task ImageLoader::LoadWallpaper(std::string wallpaper, bool webAddress) {
@@ -95,7 +96,8 @@ engine::Task ImageLoader::LoadAndApplyTexture(std::string url, std::string fallb
     }
 }
 
-engine::Task ImageLoader::LoadAddressableAndApplyTexture(std::string addressableKey, std::string fallbackUrl) {
+engine::Task ImageLoader::LoadAddressableAndApplyTexture(std::string addressableKey,
+                                                         std::string fallbackUrl) {
     auto handle = engine::Content::LoadAssetAsync<engine::Texture2D>(addressableKey);
     co_await handle;
     if (handle.Status() == engine::AsyncOperationStatus::Succeeded && handle.Result()) {

@@ -16,7 +16,8 @@ class ImageLoader : public engine::Component {
     ENGINE_COMPONENT(ImageLoader, engine::Component)
 
 public:
-    static inline const std::string kDefaultImagePath = "/public/remote_resources/lobby_background/system/background1.png";
+    static inline const std::string kDefaultImagePath =
+        "/public/remote_resources/lobby_background/system/background1.png";
 
     std::string imageUrl;
     std::string addressableURl;

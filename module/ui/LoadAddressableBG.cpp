@@ -7,10 +7,13 @@
 ENGINE_REGISTER_COMPONENT(LoadAddressableBG)
 
 void LoadAddressableBG::Describe(engine::TypeBuilder<LoadAddressableBG>& t) {
-    t.Field("LoadingURL", &LoadAddressableBG::LoadingURL).Field("targetImage", &LoadAddressableBG::targetImage);
+    t.Field("LoadingURL", &LoadAddressableBG::LoadingURL)
+        .Field("targetImage", &LoadAddressableBG::targetImage);
 }
 
-void LoadAddressableBG::Start() { StartCoroutine(LoadAndApplyToUIImage(LoadingURL)); }
+void LoadAddressableBG::Start() {
+    StartCoroutine(LoadAndApplyToUIImage(LoadingURL));
+}
 
 void LoadAddressableBG::OnDestroy() {
     if (handle_.IsValid()) engine::Content::Release(handle_);

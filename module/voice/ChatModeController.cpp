@@ -93,7 +93,9 @@ void ChatModeController::AssigningSelf(engine::GameObject* freelook, engine::Gam
     StartInitializing();
 }
 
-void ChatModeController::StartInitializing() { StartCoroutine(Initializing()); }
+void ChatModeController::StartInitializing() {
+    StartCoroutine(Initializing());
+}
 
 engine::Task ChatModeController::Initializing() {
     co_await engine::NextFrame{};
@@ -104,7 +106,8 @@ engine::Task ChatModeController::Initializing() {
         if (engine::Transform* holder = PC->transform()->Find("BEXO_Holder")) BEXOBody = holder;
     }
 
-    freeLookCamera_Priority = FreeLookCamera ? FreeLookCamera->GetComponent<engine::FreeLookCamera>() : nullptr;
+    freeLookCamera_Priority =
+        FreeLookCamera ? FreeLookCamera->GetComponent<engine::FreeLookCamera>() : nullptr;
     mainCamera_Priority = MainCamera ? MainCamera->GetComponent<engine::VirtualCamera>() : nullptr;
     engine::Camera* mainCamera = engine::Camera::main();
     brain = mainCamera ? mainCamera->GetComponent<engine::CameraBrain>() : nullptr;
@@ -138,7 +141,8 @@ void ChatModeController::EnterChatMode() {
     camera.setRotation(ModalCamera->transform()->rotation());
     engine::tween::MoveLocal(camera, {0, -0.45f, 2}, kZoomSeconds);
     engine::tween::RotateLocal(camera, {-1.75f, 180, 0}, kZoomSeconds).OnComplete([tilted = BEXOBody] {
-        if (tilted) engine::tween::RotateLocal(*tilted, {18, 0, 0}, kBodyTiltAfterZoomSeconds).SetEase(Ease::OutSine);
+        if (tilted)
+            engine::tween::RotateLocal(*tilted, {18, 0, 0}, kBodyTiltAfterZoomSeconds).SetEase(Ease::OutSine);
     });
     engine::tween::Value(kFieldOfView, kFieldOfView, kZoomSeconds, [this](float v) { ApplyFieldOfView(v); })
         .SetEase(Ease::InOutQuad)
@@ -214,7 +218,8 @@ void ChatModeController::FinishExit() {
 
 void ChatModeController::ApplyFieldOfView(float value) {
     animatedValue = value;
-    if (engine::VirtualCamera* lens = MainCamera ? MainCamera->GetComponent<engine::VirtualCamera>() : nullptr)
+    if (engine::VirtualCamera* lens =
+            MainCamera ? MainCamera->GetComponent<engine::VirtualCamera>() : nullptr)
         lens->m_Lens.FieldOfView = value;
 }
 
@@ -279,9 +284,13 @@ void ChatModeController::Update() {
 // ---------------------------------------------------------------------------------------------------------
 // Culling mask and camera priorities
 
-void ChatModeController::AddLayer(std::string layerName) { SetLayer(layerName, true); }
+void ChatModeController::AddLayer(std::string layerName) {
+    SetLayer(layerName, true);
+}
 
-void ChatModeController::RemoveLayer(std::string layerName) { SetLayer(layerName, false); }
+void ChatModeController::RemoveLayer(std::string layerName) {
+    SetLayer(layerName, false);
+}
 
 void ChatModeController::SetLayer(const std::string& layerName, bool on) {
     const int layer = engine::Layers::NameToLayer(layerName);

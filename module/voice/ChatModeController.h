@@ -72,9 +72,9 @@ public:
     void ExtChatMode();
 
     // Hands over the companion's cameras and transforms and starts the initialisation.
-    void AssigningSelf(engine::GameObject* freelook, engine::GameObject* mainCam, engine::GameObject* modalCam,
-                       engine::Transform* previous, engine::Transform* zoomLoc, engine::Transform* mainBexo,
-                       engine::Transform* bexoRig);
+    void AssigningSelf(engine::GameObject* freelook, engine::GameObject* mainCam,
+                       engine::GameObject* modalCam, engine::Transform* previous, engine::Transform* zoomLoc,
+                       engine::Transform* mainBexo, engine::Transform* bexoRig);
     void StartInitializing();
 
     void GetAnimationCommand(std::string json);

@@ -197,7 +197,8 @@ void DeafultModeController::HandleRub() {
     if (_isExcited) return;
     _isExcited = true;
     Log::Info("HandleRub CALLED");
-    if (testAnimController* body = CurrentTarget ? CurrentTarget->GetComponent<testAnimController>() : nullptr)
+    if (testAnimController* body =
+            CurrentTarget ? CurrentTarget->GetComponent<testAnimController>() : nullptr)
         body->StartExcited();
 }
 
@@ -208,4 +209,6 @@ void DeafultModeController::EndEmoting() {
     _isEmoting = false;
 }
 
-void DeafultModeController::ResetEmotion() { _isExcited = false; }
+void DeafultModeController::ResetEmotion() {
+    _isExcited = false;
+}

@@ -90,7 +90,9 @@ engine::GameObject* RegisterToController::Child(std::string_view name) const {
 // ---------------------------------------------------------------------------------------------------------
 // Wiring
 
-void RegisterToController::Start() { StartCoroutine(Wiring()); }
+void RegisterToController::Start() {
+    StartCoroutine(Wiring());
+}
 
 engine::Task RegisterToController::Wiring() {
     // The scene's controllers finish their own start first.
@@ -142,8 +144,9 @@ void RegisterToController::SetUpMainScene() {
     }
 
     engine::Transform* root = transform();
-    CMC->AssigningSelf(FreeLookCamera.get(), MainCamera.get(), ModelCamera.get(), FindDeepChild(root, "Previous"),
-                       FindDeepChild(root, "ZoomLocation"), root, FindDeepChild(root, "Bexo_Rig"));
+    CMC->AssigningSelf(FreeLookCamera.get(), MainCamera.get(), ModelCamera.get(),
+                       FindDeepChild(root, "Previous"), FindDeepChild(root, "ZoomLocation"), root,
+                       FindDeepChild(root, "Bexo_Rig"));
     if (FRC) FRC->BEXOTarget = gameObject();
 
     engine::GameObject* holder = Child("BEXO_Holder");
@@ -162,7 +165,8 @@ void RegisterToController::SetUpMainScene() {
 }
 
 void RegisterToController::SetUpFittingRoom() {
-    AnalyticMessage::JsonAnalyticsUtilityHelper::CreateMsgAndSend("navigation", "scene_loaded", "fitting_room");
+    AnalyticMessage::JsonAnalyticsUtilityHelper::CreateMsgAndSend("navigation", "scene_loaded",
+                                                                  "fitting_room");
     SetActive(BG, false);
     // Pokes and rubs belong to the lobby; the fitting room's taps are the panel's.
     SetEnabled(PTH, false);
@@ -221,7 +225,8 @@ void RegisterToController::SwitchToLobbyMode() {
     SetTiltEnabled(ModelCamera, true);
     SetActive(MainCamera, false);
     SetActive(FreeLookCamera, false);
-    if (FreeLookCamera && ModelCamera) FreeLookCamera->transform()->setPosition(ModelCamera->transform()->position());
+    if (FreeLookCamera && ModelCamera)
+        FreeLookCamera->transform()->setPosition(ModelCamera->transform()->position());
 
     if (SM_I) SM_I->SwitchToModel_Island();
 
@@ -248,9 +253,13 @@ void RegisterToController::SetCostumeLighting(bool island) {
     }
 }
 
-void RegisterToController::ShowShadow() { SetActive(ModelShadow, true); }
+void RegisterToController::ShowShadow() {
+    SetActive(ModelShadow, true);
+}
 
-void RegisterToController::HideShadow() { SetActive(ModelShadow, false); }
+void RegisterToController::HideShadow() {
+    SetActive(ModelShadow, false);
+}
 
 void RegisterToController::Aftermath_Wander() {
     if (!MainCamera) return;

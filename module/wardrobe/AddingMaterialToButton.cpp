@@ -78,7 +78,8 @@ engine::Task AddingMaterialToButton::StartUp() {
     if (!ccc) {
         if (engine::GameObject* wardrobe = world().Find("FittingRoomController")) {
             ccc = wardrobe->GetComponent<CharacterCustomizationController>();
-            if (!ccc) engine::Log::Error("CharacterCustomizationController not found on FittingRoomController!");
+            if (!ccc)
+                engine::Log::Error("CharacterCustomizationController not found on FittingRoomController!");
         } else {
             engine::Log::Error("GameObject 'FittingRoomController' not found!");
         }
@@ -124,20 +125,21 @@ void AddingMaterialToButton::OnTap() {
 void AddingMaterialToButton::UpdatingMaterial(engine::Material* HeadMat, engine::Material* BodyMat,
                                               engine::Material* UpperBodyMat, engine::Material* LeftArmsMat,
                                               engine::Material* LeftFingerMat, engine::Material* LeftLegMat,
-                                              engine::Material* RightArmsMat, engine::Material* RightFingerMat,
-                                              engine::Material* RightLegMat, engine::Material* CenterpointMat) {
+                                              engine::Material* RightArmsMat,
+                                              engine::Material* RightFingerMat, engine::Material* RightLegMat,
+                                              engine::Material* CenterpointMat) {
     if (CharacterCustomizationController* customization = ccc.get(); !customization) {
         engine::Log::Error("CharacterCustomizationController (CCC) is not assigned!");
     } else if (isMaterialLoaded) {
-        const engine::Material* materials[] = {HeadMat,     BodyMat,      UpperBodyMat, LeftArmsMat,
-                                               LeftFingerMat, LeftLegMat, RightArmsMat, RightFingerMat,
-                                               RightLegMat, CenterpointMat};
+        const engine::Material* materials[] = {HeadMat,       BodyMat,       UpperBodyMat, LeftArmsMat,
+                                               LeftFingerMat, LeftLegMat,    RightArmsMat, RightFingerMat,
+                                               RightLegMat,   CenterpointMat};
         std::string names[10];
         for (size_t i = 0; i < 10; ++i) {
             names[i] = materials[i] ? materials[i]->name() : (this->*kParts[i].reference).RuntimeKey();
         }
-        customization->ReceivingNewMaterial(names[0], names[1], names[2], names[3], names[4], names[5], names[6],
-                                            names[7], names[8], names[9]);
+        customization->ReceivingNewMaterial(names[0], names[1], names[2], names[3], names[4], names[5],
+                                            names[6], names[7], names[8], names[9]);
     } else {
         engine::Log::Warning("Material not loaded yet or is null. Cannot update CCC.");
     }

@@ -55,11 +55,11 @@ public:
     engine::Task LoadMaterials();
     // A part whose load failed passes its reference's key, so that the body-part component tries it again
     // and the costume record still names the item's material.
-    void UpdatingMaterial(engine::Material* HeadMat, engine::Material* BodyMat, engine::Material* UpperBodyMat,
-                          engine::Material* LeftArmsMat, engine::Material* LeftFingerMat,
-                          engine::Material* LeftLegMat, engine::Material* RightArmsMat,
-                          engine::Material* RightFingerMat, engine::Material* RightLegMat,
-                          engine::Material* CenterpointMat);
+    void UpdatingMaterial(engine::Material* HeadMat, engine::Material* BodyMat,
+                          engine::Material* UpperBodyMat, engine::Material* LeftArmsMat,
+                          engine::Material* LeftFingerMat, engine::Material* LeftLegMat,
+                          engine::Material* RightArmsMat, engine::Material* RightFingerMat,
+                          engine::Material* RightLegMat, engine::Material* CenterpointMat);
 
 private:
     engine::Coroutine startUp_, loading_;

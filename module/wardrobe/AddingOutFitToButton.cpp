@@ -102,7 +102,8 @@ engine::Task AddingOutFitToButton::Initialise() {
         // Looked up again: the first lookup may have been long before.
         if (engine::GameObject* again = world().Find("FittingRoomController")) {
             ccc = again->GetComponent<CharacterCustomizationController>();
-            if (!ccc) engine::Log::Error("CharacterCustomizationController not found on FittingRoomController!");
+            if (!ccc)
+                engine::Log::Error("CharacterCustomizationController not found on FittingRoomController!");
         } else {
             engine::Log::Error("GameObject 'FittingRoomController' not found!");
         }
@@ -145,8 +146,8 @@ void AddingOutFitToButton::UpdatingOutfit(const std::string& head, const std::st
                                           const std::string& back, const std::string& tail,
                                           const std::string& itemCode) {
     if (CharacterOutfitController* outfits = CoC.get()) {
-        outfits->StartCoroutine(outfits->AttachItemToObject(head, body, leftarms, lefthand, rightarms, righthand,
-                                                            leftleg, rightleg, back, tail, itemCode));
+        outfits->StartCoroutine(outfits->AttachItemToObject(
+            head, body, leftarms, lefthand, rightarms, righthand, leftleg, rightleg, back, tail, itemCode));
     } else {
         engine::Log::Error("CharacterOutfitController (CoC) is null!");
     }

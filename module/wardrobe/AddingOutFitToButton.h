@@ -63,9 +63,9 @@ public:
     engine::Task LoadReferences();
     // Attach, equip locally, post, light.
     void UpdatingOutfit(const std::string& head, const std::string& body, const std::string& leftarms,
-                        const std::string& lefthand, const std::string& rightarms, const std::string& righthand,
-                        const std::string& leftleg, const std::string& rightleg, const std::string& back,
-                        const std::string& tail, const std::string& itemCode);
+                        const std::string& lefthand, const std::string& rightarms,
+                        const std::string& righthand, const std::string& leftleg, const std::string& rightleg,
+                        const std::string& back, const std::string& tail, const std::string& itemCode);
     void ReleaseAsset(const engine::AssetReference& assetRef);
 
 private:

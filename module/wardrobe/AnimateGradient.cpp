@@ -28,9 +28,10 @@ void AnimateGradient::ColoursAt(float seconds, engine::Color& top, engine::Color
     const float quarter = effectDuration / 4;
     const float fraction = engine::Mathf::Clamp01(std::fmod(t, quarter) / quarter);
     // The cycle's stops: start, mid, end, mid, and start again.
-    const engine::Color* tops[] = {&startTopColour, &midTopColour, &endTopColour, &midTopColour, &startTopColour};
-    const engine::Color* bottoms[] = {&startBottomColour, &midBottomColour, &endBottomColour, &midBottomColour,
-                                      &startBottomColour};
+    const engine::Color* tops[] = {&startTopColour, &midTopColour, &endTopColour, &midTopColour,
+                                   &startTopColour};
+    const engine::Color* bottoms[] = {&startBottomColour, &midBottomColour, &endBottomColour,
+                                      &midBottomColour, &startBottomColour};
     int leg = static_cast<int>(t / quarter);
     leg = leg < 0 ? 0 : (leg > 3 ? 3 : leg);
     top = engine::Color::Lerp(*tops[leg], *tops[leg + 1], fraction);

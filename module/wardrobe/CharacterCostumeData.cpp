@@ -24,8 +24,12 @@ constexpr std::array<std::string_view, 10> Uniform(std::string_view body, std::s
 // back, tail.
 constexpr CostumeTableRow kCostumes[] = {
     {"tomato", {"tomato", "", "", "", "", "", "", "", "", ""}, Uniform("TomatoRed", "Default_Centerpoint")},
-    {"brocoli", {"brocoli", "", "", "", "", "", "", "", "", ""}, Uniform("BrocoliGreen", "Default_Centerpoint")},
-    {"cat", {"cat", "", "", "", "", "", "", "", "", "cat tail"}, Uniform("Cat_Material", "Default_Centerpoint")},
+    {"brocoli",
+     {"brocoli", "", "", "", "", "", "", "", "", ""},
+     Uniform("BrocoliGreen", "Default_Centerpoint")},
+    {"cat",
+     {"cat", "", "", "", "", "", "", "", "", "cat tail"},
+     Uniform("Cat_Material", "Default_Centerpoint")},
     {"cowboy",
      {"CowboyHat", "GunBelt", "", "", "", "", "", "", "", ""},
      {"Cowboy", "Cowboy", "Cowboy_Finger", "Cowboy", "Cowboy_Finger", "Cowboy_ArmsLeg", "Cowboy",
@@ -38,7 +42,9 @@ constexpr CostumeTableRow kCostumes[] = {
      {"Hat", "", "Band_L", "", "Band_R", "", "", "", "Archer_Bag", ""},
      {"Archer", "Archer_ArmsLeg", "Archer", "Archer_ArmsLeg", "Archer", "Archer", "Archer_ArmsLeg", "Archer",
       "Archer", "Archer_Centerpoint"}},
-    {"wizard", {"WizardHat", "", "", "", "", "Wand", "", "", "WizardCape", ""}, Uniform("Wizard", "Wizard_Centerpoint")},
+    {"wizard",
+     {"WizardHat", "", "", "", "", "Wand", "", "", "WizardCape", ""},
+     Uniform("Wizard", "Wizard_Centerpoint")},
     {"ninja",
      {"Ninja_Head", "", "", "", "", "", "", "", "NinjaCape", ""},
      {"Ninja", "Ninja", "Ninja", "Ninja_ArmsLeg", "Ninja", "Ninja", "Ninja_ArmsLeg", "Ninja", "Ninja",
@@ -50,7 +56,9 @@ constexpr CostumeTableRow kCostumes[] = {
 };
 constexpr int kFirstCostumeId = 2;
 
-std::string Text(std::string_view key) { return std::string(key); }
+std::string Text(std::string_view key) {
+    return std::string(key);
+}
 
 }  // namespace
 
@@ -67,7 +75,9 @@ void CharacterCostumeData::Describe(engine::TypeBuilder<CharacterCostumeData>& t
 CostumeTableRow CharacterCostumeData::CostumeFor(int equipment_id, std::string_view headNow) {
     const int index = equipment_id - kFirstCostumeId;
     if (index >= 0 && index < static_cast<int>(std::size(kCostumes))) return kCostumes[index];
-    return {"default", {headNow, "", "", "", "", "", "", "", "", ""}, Uniform("BEXO_White", "Default_Centerpoint")};
+    return {"default",
+            {headNow, "", "", "", "", "", "", "", "", ""},
+            Uniform("BEXO_White", "Default_Centerpoint")};
 }
 
 engine::Task CharacterCostumeData::OnGameInitialized() {
@@ -114,9 +124,9 @@ void CharacterCostumeData::LoadCustomizationData() {
     if (CoC) {
         CoC->ResetAllItem();
         const auto& o = row.outfit;
-        CoC->StartCoroutine(CoC->AttachItemToObject(Text(o[0]), Text(o[1]), Text(o[2]), Text(o[3]), Text(o[4]),
-                                                    Text(o[5]), Text(o[6]), Text(o[7]), Text(o[8]), Text(o[9]),
-                                                    ""));
+        CoC->StartCoroutine(CoC->AttachItemToObject(Text(o[0]), Text(o[1]), Text(o[2]), Text(o[3]),
+                                                    Text(o[4]), Text(o[5]), Text(o[6]), Text(o[7]),
+                                                    Text(o[8]), Text(o[9]), ""));
     }
     if (CCC) {
         const auto& m = row.materials;
@@ -143,8 +153,8 @@ std::string CharacterCostumeData::CostumeFilePath() {
 
 void CharacterCostumeData::SaveCustomizationData() {
     std::string error;
-    if (!engine::data::AtomicFile::Replace(CostumeFilePath(),
-                                           engine::data::WriteJson(CCD, engine::data::JsonStyle::Indented), error)) {
+    if (!engine::data::AtomicFile::Replace(
+            CostumeFilePath(), engine::data::WriteJson(CCD, engine::data::JsonStyle::Indented), error)) {
         engine::Log::Error("Costume file not saved: " + error);
     }
 }

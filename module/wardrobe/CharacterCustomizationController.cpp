@@ -151,15 +151,33 @@ bool CharacterCustomizationController::Apply(const engine::Ref<engine::Material>
     return true;
 }
 
-void CharacterCustomizationController::ChangingHead() { Apply(CurrentHeadMat, Head); }
-void CharacterCustomizationController::ChangingBody() { Apply(CurrentBodyMat, Body); }
-void CharacterCustomizationController::ChangingUpperBody() { Apply(CurrentUpperBodyMat, UpperBody); }
-void CharacterCustomizationController::ChangingCenterPoint() { Apply(CurrentCenterpointMat, Centerpoint); }
-void CharacterCustomizationController::ChangingLeftArms() { Apply(CurrentLeftArms, LeftArms); }
-void CharacterCustomizationController::ChangingLeftLegs() { Apply(CurrentLeftLeg, LeftLeg); }
-void CharacterCustomizationController::ChangingRightArms() { Apply(CurrentRightArms, RightArms); }
-void CharacterCustomizationController::ChangingRightLeg() { Apply(CurrentRightLeg, RightLeg); }
-void CharacterCustomizationController::ChangingLeftFinger() { Apply(CurrentLeftFinger, LeftFinger); }
+void CharacterCustomizationController::ChangingHead() {
+    Apply(CurrentHeadMat, Head);
+}
+void CharacterCustomizationController::ChangingBody() {
+    Apply(CurrentBodyMat, Body);
+}
+void CharacterCustomizationController::ChangingUpperBody() {
+    Apply(CurrentUpperBodyMat, UpperBody);
+}
+void CharacterCustomizationController::ChangingCenterPoint() {
+    Apply(CurrentCenterpointMat, Centerpoint);
+}
+void CharacterCustomizationController::ChangingLeftArms() {
+    Apply(CurrentLeftArms, LeftArms);
+}
+void CharacterCustomizationController::ChangingLeftLegs() {
+    Apply(CurrentLeftLeg, LeftLeg);
+}
+void CharacterCustomizationController::ChangingRightArms() {
+    Apply(CurrentRightArms, RightArms);
+}
+void CharacterCustomizationController::ChangingRightLeg() {
+    Apply(CurrentRightLeg, RightLeg);
+}
+void CharacterCustomizationController::ChangingLeftFinger() {
+    Apply(CurrentLeftFinger, LeftFinger);
+}
 
 void CharacterCustomizationController::ChangingRightFinger() {
     if (Apply(CurrentRightFinger, RightFinger)) {
@@ -167,13 +185,33 @@ void CharacterCustomizationController::ChangingRightFinger() {
     }
 }
 
-void CharacterCustomizationController::ChangeColour_Head() { Invoke("ChangingHead", 0.1f); }
-void CharacterCustomizationController::ChangeColour_Body() { Invoke("ChangingBody", 0.1f); }
-void CharacterCustomizationController::ChangeColour_UpperBody() { Invoke("ChangingUpperBody", 0.1f); }
-void CharacterCustomizationController::ChangeColour_CenterPoint() { Invoke("ChangingCenterPoint", 0.1f); }
-void CharacterCustomizationController::ChangeColour_LeftArms() { Invoke("ChangingLeftArms", 0.1f); }
-void CharacterCustomizationController::ChangeColour_LeftLegs() { Invoke("ChangingLeftLegs", 0.1f); }
-void CharacterCustomizationController::ChangeColour_RightArms() { Invoke("ChangingRightArms", 0.1f); }
-void CharacterCustomizationController::ChangeColour_RightLegs() { Invoke("ChangingRightLeg", 0.1f); }
-void CharacterCustomizationController::ChangeColour_LeftFinger() { Invoke("ChangingLeftFinger", 0.1f); }
-void CharacterCustomizationController::ChangeColour_RightFinger() { Invoke("ChangingRightFinger", 0.1f); }
+void CharacterCustomizationController::ChangeColour_Head() {
+    Invoke("ChangingHead", 0.1f);
+}
+void CharacterCustomizationController::ChangeColour_Body() {
+    Invoke("ChangingBody", 0.1f);
+}
+void CharacterCustomizationController::ChangeColour_UpperBody() {
+    Invoke("ChangingUpperBody", 0.1f);
+}
+void CharacterCustomizationController::ChangeColour_CenterPoint() {
+    Invoke("ChangingCenterPoint", 0.1f);
+}
+void CharacterCustomizationController::ChangeColour_LeftArms() {
+    Invoke("ChangingLeftArms", 0.1f);
+}
+void CharacterCustomizationController::ChangeColour_LeftLegs() {
+    Invoke("ChangingLeftLegs", 0.1f);
+}
+void CharacterCustomizationController::ChangeColour_RightArms() {
+    Invoke("ChangingRightArms", 0.1f);
+}
+void CharacterCustomizationController::ChangeColour_RightLegs() {
+    Invoke("ChangingRightLeg", 0.1f);
+}
+void CharacterCustomizationController::ChangeColour_LeftFinger() {
+    Invoke("ChangingLeftFinger", 0.1f);
+}
+void CharacterCustomizationController::ChangeColour_RightFinger() {
+    Invoke("ChangingRightFinger", 0.1f);
+}

@@ -90,5 +90,6 @@ public:
 
 private:
     void LoadAll(const std::array<std::string, 10>& keys, bool record);
-    static bool Apply(const engine::Ref<engine::Material>& current, const engine::Ref<engine::Material>& target);
+    static bool Apply(const engine::Ref<engine::Material>& current,
+                      const engine::Ref<engine::Material>& target);
 };

@@ -31,14 +31,18 @@ struct Slot {
 constexpr std::array<Slot, 10> kSlots = {{
     {"Head", &Self::HeadPosition, &Self::HeadObject, &CharacterCustomizationData::headTemplateName},
     {"Body", &Self::BodyPosition, &Self::BodyObject, &CharacterCustomizationData::bodyTemplateName},
-    {"LeftArm", &Self::LeftArmsPosition, &Self::LeftArmsObject, &CharacterCustomizationData::LeftArmsTemplateName},
-    {"LeftHand", &Self::LeftHandPosition, &Self::LeftHandObject, &CharacterCustomizationData::LeftHandTemplateName},
+    {"LeftArm", &Self::LeftArmsPosition, &Self::LeftArmsObject,
+     &CharacterCustomizationData::LeftArmsTemplateName},
+    {"LeftHand", &Self::LeftHandPosition, &Self::LeftHandObject,
+     &CharacterCustomizationData::LeftHandTemplateName},
     {"RightArm", &Self::RightArmsPosition, &Self::RightArmsObject,
      &CharacterCustomizationData::RightArmsTemplateName},
     {"RightHand", &Self::RightHandPosition, &Self::RightHandObject,
      &CharacterCustomizationData::RightHandTemplateName},
-    {"LeftLeg", &Self::LeftLegPosition, &Self::LeftLegObject, &CharacterCustomizationData::LeftLegTemplateName},
-    {"RightLeg", &Self::RightLegPosition, &Self::RightLegObject, &CharacterCustomizationData::RightLegTemplateName},
+    {"LeftLeg", &Self::LeftLegPosition, &Self::LeftLegObject,
+     &CharacterCustomizationData::LeftLegTemplateName},
+    {"RightLeg", &Self::RightLegPosition, &Self::RightLegObject,
+     &CharacterCustomizationData::RightLegTemplateName},
     {"Tail", &Self::TailPosition, &Self::TailObject, &CharacterCustomizationData::TailTemplateName},
     {"Back", &Self::BackPosition, &Self::BackObject, &CharacterCustomizationData::BackTemplateName},
 }};
@@ -78,7 +82,8 @@ void CharacterOutfitController::AssigningBody(engine::Transform* thisBody) {
         Log::Error("MainBody is not assigned!");
         return;
     }
-    for (const Slot& slot : kSlots) this->*slot.position = FindChildByNameOrTag(MainBody.get(), slot.searchKey);
+    for (const Slot& slot : kSlots)
+        this->*slot.position = FindChildByNameOrTag(MainBody.get(), slot.searchKey);
 }
 
 engine::Transform* CharacterOutfitController::FindChildByNameOrTag(engine::Transform* parent,
@@ -114,8 +119,8 @@ engine::Task CharacterOutfitController::AttachItemToObject(std::string head, std
     const bool initial = initialSpawn == 0 && !initialBegun_;
     initialBegun_ = true;
     // In attachment order, as kSlots.
-    const std::array<std::string, 10> keys = {head,     body,      leftarms, lefthand, rightarms,
-                                              righthand, leftleg,  rightleg, tail,     back};
+    const std::array<std::string, 10> keys = {head,      body,    leftarms, lefthand, rightarms,
+                                              righthand, leftleg, rightleg, tail,     back};
     for (size_t i = 0; i < kSlots.size(); ++i) {
         co_await LoadSlot(keys[i], this->*kSlots[i].position, kSlots[i].keyField, counter);
         // A reset since this attachment began (a newer outfit on its way) supersedes it: two overlapping
@@ -194,10 +199,10 @@ void CharacterOutfitController::StartAttachingItems(std::string head, std::strin
                                                     std::string righthand, std::string leftleg,
                                                     std::string rightleg, std::string back, std::string tail,
                                                     std::string itemCode) {
-    StartCoroutine(AttachItemToObject(std::move(head), std::move(body), std::move(leftarms), std::move(lefthand),
-                                      std::move(rightarms), std::move(righthand), std::move(leftleg),
-                                      std::move(rightleg), std::move(back), std::move(tail),
-                                      std::move(itemCode)));
+    StartCoroutine(AttachItemToObject(std::move(head), std::move(body), std::move(leftarms),
+                                      std::move(lefthand), std::move(rightarms), std::move(righthand),
+                                      std::move(leftleg), std::move(rightleg), std::move(back),
+                                      std::move(tail), std::move(itemCode)));
 }
 
 void CharacterOutfitController::ResetAllItem() {
@@ -231,9 +236,13 @@ void CharacterOutfitController::EnablInitialEquipIcon() {
     }
 }
 
-void CharacterOutfitController::HideHandObject() { SetHandObjectsActive(false); }
+void CharacterOutfitController::HideHandObject() {
+    SetHandObjectsActive(false);
+}
 
-void CharacterOutfitController::SHowHandObject() { SetHandObjectsActive(true); }
+void CharacterOutfitController::SHowHandObject() {
+    SetHandObjectsActive(true);
+}
 
 void CharacterOutfitController::SetHandObjectsActive(bool active) {
     for (const engine::Ref<engine::Transform>* hand : {&LeftHandPosition, &RightHandPosition}) {

@@ -85,7 +85,7 @@ private:
         int partsLoaded = 0;
         int generation = 0;  // attachGeneration_ when the attachment began
     };
-    int attachGeneration_ = 0;  // bumped by every reset of the slots
+    int attachGeneration_ = 0;   // bumped by every reset of the slots
     bool initialBegun_ = false;  // the first attachment has begun
     engine::Task LoadSlot(std::string key, engine::Ref<engine::Transform> slot,
                           std::string CharacterOutfitController::*keyField, Counter& counter);

@@ -4,4 +4,6 @@
 
 ENGINE_REGISTER_COMPONENT(DeleteSign)
 
-void DeleteSign::Start() { world().Destroy(gameObject(), kLifetimeSeconds); }
+void DeleteSign::Start() {
+    world().Destroy(gameObject(), kLifetimeSeconds);
+}

@@ -130,7 +130,8 @@ bool FiitingRoomController::IsPointerOverUI(const engine::Vector2& screenPositio
 }
 
 void FiitingRoomController::TurnCompanion(float amount) {
-    if (engine::GameObject* target = BEXOTarget.get()) target->transform()->Rotate(engine::Vector3::Up(), -amount);
+    if (engine::GameObject* target = BEXOTarget.get())
+        target->transform()->Rotate(engine::Vector3::Up(), -amount);
 }
 
 void FiitingRoomController::Update() {
@@ -317,9 +318,13 @@ void FiitingRoomController::HidePages(const char* then) {
     Invoke(then, kPageSeconds);
 }
 
-void FiitingRoomController::Showing_BASE_SELECTION() { HidePages("Showed_BASE_SELECTION"); }
+void FiitingRoomController::Showing_BASE_SELECTION() {
+    HidePages("Showed_BASE_SELECTION");
+}
 
-void FiitingRoomController::Showing_ACCESSORIES_SELECTION() { HidePages("Showed_ACCESSORIES_SELECTION"); }
+void FiitingRoomController::Showing_ACCESSORIES_SELECTION() {
+    HidePages("Showed_ACCESSORIES_SELECTION");
+}
 
 void FiitingRoomController::ShowPage(engine::CanvasGroup* shown, engine::CanvasGroup* hidden,
                                      engine::PageScroller* scroller,
@@ -392,11 +397,17 @@ void FiitingRoomController::LightTab(const std::vector<engine::Ref<engine::Canva
     }
 }
 
-void FiitingRoomController::HalfAlphaButton() { DimTabs(TabButtons, TabWindows); }
+void FiitingRoomController::HalfAlphaButton() {
+    DimTabs(TabButtons, TabWindows);
+}
 
-void FiitingRoomController::HalfAlphaButton_Accessories() { DimTabs(TabButtons_Accessories, TabWindows_Accessories); }
+void FiitingRoomController::HalfAlphaButton_Accessories() {
+    DimTabs(TabButtons_Accessories, TabWindows_Accessories);
+}
 
-void FiitingRoomController::CenterizeButton() { LightTab(TabButtons, TabWindows, SSS.get()); }
+void FiitingRoomController::CenterizeButton() {
+    LightTab(TabButtons, TabWindows, SSS.get());
+}
 
 void FiitingRoomController::CenterizeButton_Accessories() {
     LightTab(TabButtons_Accessories, TabWindows_Accessories, SSS_Accessories.get());

@@ -9,8 +9,9 @@ std::string UserProfileData::FilePath() {
 }
 
 std::string UserProfileData::ToFileText(FileLayout layout) const {
-    return engine::data::WriteJson(*this, layout == FileLayout::SingleLine ? engine::data::JsonStyle::Compact
-                                                                            : engine::data::JsonStyle::Indented);
+    return engine::data::WriteJson(*this, layout == FileLayout::SingleLine
+                                              ? engine::data::JsonStyle::Compact
+                                              : engine::data::JsonStyle::Indented);
 }
 
 std::optional<UserProfileData> UserProfileData::FromFileText(std::string_view text, std::string& error) {

@@ -38,7 +38,7 @@ public:
     void Start() override {
         if (fittingRoom) {
             AnalyticMessage::JsonAnalyticsUtilityHelper::CreateMsgAndSend("navigation", "scene_loaded",
-                                                                         "fitting_room");
+                                                                          "fitting_room");
         } else {
             EventLog::EventJsonHelper::CreateEventandSendJSON("navigation", "scene_loaded", "main");
         }
@@ -91,8 +91,9 @@ void OnLog(int level, const char* text, void* user) {
 class CApi : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() / ("companion-capi-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            fs::temp_directory_path() / ("companion-capi-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder / "app" / "scenes");
     }
@@ -148,7 +149,8 @@ TEST_F(CApi, FittingRoomEventArrivesIndentedWithItsKeysInOrder) {
     ASSERT_EQ(received.Events().size(), 1u);
     const std::string event = received.Events()[0];
     EXPECT_EQ(event,
-              "{\n    \"message_type\": \"navigation\",\n    \"data\": {\n        \"event_name\": \"scene_loaded\",\n"
+              "{\n    \"message_type\": \"navigation\",\n    \"data\": {\n        \"event_name\": "
+              "\"scene_loaded\",\n"
               "        \"source\": \"fitting_room\"\n    }\n}");
 }
 

@@ -47,13 +47,15 @@ protected:
 };
 
 TEST_F(PlayerTransportTest, HostCallLinesAreSentWithTheirExactText) {
-    transport.Push(R"({"object":"GameManager","method":"GetDataFromReact","text":"{\"message_type\":\"navigation\",\"target\":\"shop\"}"})");
+    transport.Push(
+        R"({"object":"GameManager","method":"GetDataFromReact","text":"{\"message_type\":\"navigation\",\"target\":\"shop\"}"})");
     transport.Push(R"({"text":"line\nbreak \u00e9","method":"GetUserDataFromReact","object":"GameManager"})");
     Frame();
-    EXPECT_EQ(sent, (std::vector<HostCall>{
-                        {"GameManager", "GetDataFromReact", R"({"message_type":"navigation","target":"shop"})"},
-                        {"GameManager", "GetUserDataFromReact", "line\nbreak \xc3\xa9"},
-                    }));
+    EXPECT_EQ(sent,
+              (std::vector<HostCall>{
+                  {"GameManager", "GetDataFromReact", R"({"message_type":"navigation","target":"shop"})"},
+                  {"GameManager", "GetUserDataFromReact", "line\nbreak \xc3\xa9"},
+              }));
     EXPECT_TRUE(log->Lines().empty());
 }
 
@@ -140,7 +142,8 @@ TEST_F(PlayerTransportTest, CommentLinesAreLoggedAndChangeNothing) {
     transport.Push("   #no space");
     Frame();
     EXPECT_TRUE(sent.empty());
-    EXPECT_EQ(log->Texts(), (std::vector<std::string>{"[script] The lobby, then the shop.", "[script] no space"}));
+    EXPECT_EQ(log->Texts(),
+              (std::vector<std::string>{"[script] The lobby, then the shop.", "[script] no space"}));
 }
 
 TEST_F(PlayerTransportTest, WaitDelaysTheFollowingLinesByFrameTime) {
@@ -179,7 +182,8 @@ TEST_F(PlayerTransportTest, AWaitWhoseTimeIsUpHoldsWhileTheNetworkIsBusyUpToTheC
     transport.Push(R"({"wait":0})");
     Frame();
     EXPECT_TRUE(transport.Finished(clock));
-    EXPECT_TRUE(log->Contains("A scripted wait ended after 0 s of real time with 2 network operation(s) still under way"));
+    EXPECT_TRUE(log->Contains(
+        "A scripted wait ended after 0 s of real time with 2 network operation(s) still under way"));
 }
 
 TEST_F(PlayerTransportTest, FinishedOnlyOnceTheInputIsClosedAndEverythingApplied) {
@@ -264,7 +268,8 @@ TEST_F(PlayerTransportTest, ErrorsNameTheLineButNeverQuoteIt) {
 TEST_F(PlayerTransportTest, EventLinesAreOneLineEachAndGiveTheExactTextBack) {
     const std::string texts[] = {
         R"({"message_type":"navigation","data":{"event_name":"scene_loaded","source":"main"}})",
-        "{\n    \"message_type\": \"navigation\",\n    \"data\": {\n        \"source\": \"fitting_room\"\n    }\n}",
+        "{\n    \"message_type\": \"navigation\",\n    \"data\": {\n        \"source\": \"fitting_room\"\n   "
+        " }\n}",
         "Here is the Message",
         "tab\tquote\" backslash\\ control\x01",
     };
@@ -276,8 +281,9 @@ TEST_F(PlayerTransportTest, EventLinesAreOneLineEachAndGiveTheExactTextBack) {
         EXPECT_EQ(parsed.value->size(), 1u);
         EXPECT_EQ((*parsed.value)["event"].get<std::string>(), text);
     }
-    EXPECT_EQ(PlayerTransport::EventLine(texts[0]),
-              R"({"event":"{\"message_type\":\"navigation\",\"data\":{\"event_name\":\"scene_loaded\",\"source\":\"main\"}}"})");
+    EXPECT_EQ(
+        PlayerTransport::EventLine(texts[0]),
+        R"({"event":"{\"message_type\":\"navigation\",\"data\":{\"event_name\":\"scene_loaded\",\"source\":\"main\"}}"})");
     // Text that is not UTF-8 still makes a valid line.
     EXPECT_TRUE(engine::data::ParseJson(PlayerTransport::EventLine("bad \xff byte")).ok());
 }
@@ -291,7 +297,9 @@ protected:
         if (fds[1] >= 0) ::close(fds[1]);
         ::close(fds[0]);
     }
-    void Write(const std::string& text) { ASSERT_EQ(::write(fds[1], text.data(), text.size()), (ssize_t)text.size()); }
+    void Write(const std::string& text) {
+        ASSERT_EQ(::write(fds[1], text.data(), text.size()), (ssize_t)text.size());
+    }
     void CloseWriter() {
         ::close(fds[1]);
         fds[1] = -1;
@@ -330,7 +338,8 @@ TEST_F(LineReaderTest, SplitsLinesAndDeliversTheLastOneAtTheEnd) {
 }
 
 TEST_F(LineReaderTest, StopsPromptlyWhileTheInputStaysOpen) {
-    LineReader reader(fds[0], 1024, [](std::string, bool) {}, [this] { ended = true; });
+    LineReader reader(
+        fds[0], 1024, [](std::string, bool) {}, [this] { ended = true; });
     EXPECT_TRUE(reader.WaitUntilDrained(std::chrono::seconds(5)));
     const auto start = std::chrono::steady_clock::now();
     reader.Stop();
@@ -360,8 +369,9 @@ TEST_F(PlayerTransportTest, OrientationLinesTurnTheDeviceAndTheScreenSizeFollows
         EXPECT_EQ(engine::Screen::Width(), row.width) << row.line;
         EXPECT_EQ(engine::Screen::Height(), row.height) << row.line;
     }
-    EXPECT_TRUE(log->Contains("Input line 5 ignored: \"orientation\" must be portrait, landscape-left, "
-                              "landscape-right or portrait-upside-down"));
+    EXPECT_TRUE(
+        log->Contains("Input line 5 ignored: \"orientation\" must be portrait, landscape-left, "
+                      "landscape-right or portrait-upside-down"));
 
     engine::Screen::SetOrientation(O::Portrait);  // a scene that fixes the screen
     transport.Push(R"({"orientation":"landscape-left"})");

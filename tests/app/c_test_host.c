@@ -35,10 +35,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     char settings[4096];
-    int written = snprintf(settings, sizeof settings,
-                           "{\"readOnlyAssetFolder\": \"%s\", \"dataFolder\": \"/tmp/companion-c-host/data\", "
-                           "\"cacheFolder\": \"/tmp/companion-c-host/cache\"}",
-                           argv[1]);
+    int written =
+        snprintf(settings, sizeof settings,
+                 "{\"readOnlyAssetFolder\": \"%s\", \"dataFolder\": \"/tmp/companion-c-host/data\", "
+                 "\"cacheFolder\": \"/tmp/companion-c-host/cache\"}",
+                 argv[1]);
     if (written < 0 || (size_t)written >= sizeof settings) return 2;
 
     struct host_state state = {0, 0, 0, 0};
@@ -52,15 +53,16 @@ int main(int argc, char** argv) {
 
     /* Sent before the first frame: kept until the objects exist. */
     if (companion_send(module, "ReactBridge", "ButtonPressed", "") != COMPANION_OK) return 1;
-    if (companion_send(module, "GameManager", "GetDataFromReact", "{\"message_type\":\"navigation\"}") != COMPANION_OK)
+    if (companion_send(module, "GameManager", "GetDataFromReact", "{\"message_type\":\"navigation\"}") !=
+        COMPANION_OK)
         return 1;
     if (companion_send(NULL, "GameManager", "GetDataFromReact", "{}") != COMPANION_INVALID_ARGUMENT) return 1;
     for (int frame = 0; frame < 10; ++frame) companion_tick_for(module, 1.0 / 60.0);
     companion_destroy(module);
 
     if (state.button_events != 1 || state.events != 1 || state.data_missing != 1 || state.log_lines < 1) {
-        fprintf(stderr, "unexpected: %d events (%d button), %d log lines (%d \"Data is missing.\")\n", state.events,
-                state.button_events, state.log_lines, state.data_missing);
+        fprintf(stderr, "unexpected: %d events (%d button), %d log lines (%d \"Data is missing.\")\n",
+                state.events, state.button_events, state.log_lines, state.data_missing);
         return 1;
     }
     printf("c_test_host: ok\n");

@@ -6,7 +6,6 @@
 
 #include <filesystem>
 
-#include "engine/input/Input.h"
 #include "app/Companion.h"
 #include "engine/ar/PlaneRaycaster.h"
 #include "engine/ar/PlaneTracker.h"
@@ -16,6 +15,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/log/Log.h"
 #include "engine/physics/NavMeshSurface.h"

@@ -36,7 +36,8 @@ protected:
         fs::create_directories(root);
         store = std::make_unique<costume::CostumeStore>((root / "costume.db").string());
         userId = store->SeedDemoUser("road-token");
-        server = std::make_unique<costume::CostumeServer>(*store, costume::CostumeServer::Settings{"road-key"});
+        server =
+            std::make_unique<costume::CostumeServer>(*store, costume::CostumeServer::Settings{"road-key"});
         port = server->Start("127.0.0.1", 0);
     }
     void TearDown() override {
@@ -103,7 +104,8 @@ TEST_F(CostumeRoad, WizardChosenInTheFittingRoomIsStoredAndRestoredInTheMainScen
 
     c.Send("GameManager", "GetDataFromReact", R"({"message_type":"navigation","target":"shop"})");
     ASSERT_TRUE(RunUntil(c, [&] {
-        return w.sceneManager().GetActiveScene()->name() == "FittingRoom_Scene" && CompanionIn(w, "FittingRoom_Scene");
+        return w.sceneManager().GetActiveScene()->name() == "FittingRoom_Scene" &&
+               CompanionIn(w, "FittingRoom_Scene");
     }));
     GameObject* wizardButton = w.Find("Item_Wizard");
     ASSERT_NE(wizardButton, nullptr);
@@ -112,9 +114,8 @@ TEST_F(CostumeRoad, WizardChosenInTheFittingRoomIsStoredAndRestoredInTheMainScen
     ASSERT_TRUE(RunUntil(c, [&] { return button->onClick.listenerCount() > 0; }));
     button->Press();
     GameObject* fittingBexo = CompanionIn(w, "FittingRoom_Scene");
-    bool dressed = RunUntil(c, [&] {
-        return SlotContents(fittingBexo, kBack) == std::vector<std::string>{"WizardCape(Clone)"};
-    });
+    bool dressed = RunUntil(
+        c, [&] { return SlotContents(fittingBexo, kBack) == std::vector<std::string>{"WizardCape(Clone)"}; });
     ASSERT_TRUE(dressed) << "slots were not dressed";
     EXPECT_EQ(SlotContents(fittingBexo, kHead), std::vector<std::string>{"WizardHat(Clone)"});
     EXPECT_EQ(SlotContents(fittingBexo, kRightHand), std::vector<std::string>{"Wand(Clone)"});
@@ -134,8 +135,8 @@ TEST_F(CostumeRoad, WizardChosenInTheFittingRoomIsStoredAndRestoredInTheMainScen
     c.Send("GameManager", "GetDataFromReact", R"({"message_type":"navigation","target":"lobby"})");
     ASSERT_TRUE(RunUntil(c, [&] { return w.sceneManager().GetActiveScene()->name() == "MainScene"; }));
     GameObject* mainBexo = CompanionIn(w, "MainScene");
-    const bool restored =
-        RunUntil(c, [&] { return SlotContents(mainBexo, kBack) == std::vector<std::string>{"WizardCape(Clone)"}; });
+    const bool restored = RunUntil(
+        c, [&] { return SlotContents(mainBexo, kBack) == std::vector<std::string>{"WizardCape(Clone)"}; });
     ASSERT_TRUE(restored);
     EXPECT_EQ(SlotContents(mainBexo, kHead), std::vector<std::string>{"WizardHat(Clone)"});
     EXPECT_EQ(SlotContents(mainBexo, kRightHand), std::vector<std::string>{"Wand(Clone)"});

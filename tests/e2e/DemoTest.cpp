@@ -29,10 +29,10 @@ TEST(Demo, TheFastDemoTellsTheModulesStoryWithoutAnError) {
     const fs::path dir = fs::temp_directory_path() / ("companion-demo-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const std::string command = "cd '" + std::string(COMPANION_SOURCE_DIR) + "' && DEMO_RUN_DIR='" + dir.string() +
-                                "' PLAYER_FLAGS=--fast timeout 120 bash scripts/run-demo '" +
-                                std::string(COMPANION_BINARY_DIR) + "' >'" + (dir / "out.txt").string() + "' 2>'" +
-                                (dir / "err.txt").string() + "'";
+    const std::string command = "cd '" + std::string(COMPANION_SOURCE_DIR) + "' && DEMO_RUN_DIR='" +
+                                dir.string() + "' PLAYER_FLAGS=--fast timeout 120 bash scripts/run-demo '" +
+                                std::string(COMPANION_BINARY_DIR) + "' >'" + (dir / "out.txt").string() +
+                                "' 2>'" + (dir / "err.txt").string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(dir / "err.txt");
     const std::string err = ReadFile(dir / "err.txt");
     const std::string service = ReadFile(dir / "costume-service.log");
@@ -51,7 +51,8 @@ TEST(Demo, TheFastDemoTellsTheModulesStoryWithoutAnError) {
     // The lobby puts on the stored cat; the outfit tap is recorded (run-demo stored the cat the same way).
     const size_t firstRestore = err.find("Mat_BEXO_RightFinger    ");
     ASSERT_NE(firstRestore, std::string::npos) << err;
-    EXPECT_EQ(err.compare(firstRestore, 36, "Mat_BEXO_RightFinger    Cat_Material"), 0) << err.substr(firstRestore, 60);
+    EXPECT_EQ(err.compare(firstRestore, 36, "Mat_BEXO_RightFinger    Cat_Material"), 0)
+        << err.substr(firstRestore, 60);
     EXPECT_EQ(Count(service, "POST /api/bexo-ingame/equipped-item 200"), 2u) << service;
     // Back in the lobby the last restore wears what the tap chose.
     const size_t lastRestore = err.rfind("Mat_BEXO_RightFinger    ");

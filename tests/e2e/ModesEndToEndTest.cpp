@@ -41,7 +41,8 @@ protected:
         o.settings.embeddedContentFolder = fs::path(COMPANION_BINARY_DIR) / "content";
         o.settings.contentStorageBase.clear();
         c = std::make_unique<companion::Companion>(std::move(o));
-        for (int i = 0; i < 20000 && !log->Contains("✅ Finished loading and switching scenes."); ++i) Frames(1);
+        for (int i = 0; i < 20000 && !log->Contains("✅ Finished loading and switching scenes."); ++i)
+            Frames(1);
         ASSERT_TRUE(log->Contains("✅ Finished loading and switching scenes."));
         Frames(60);  // the companion is spawned and wired
         bexo = c->world().Find("BEXO_v4(Clone)");
@@ -59,10 +60,13 @@ protected:
         }
     }
     void Navigate(const std::string& target) {
-        c->Send("GameManager", "GetDataFromReact", R"({"message_type":"navigation","target":")" + target + "\"}");
+        c->Send("GameManager", "GetDataFromReact",
+                R"({"message_type":"navigation","target":")" + target + "\"}");
         Frames(60);  // every transition's tweens end within a second
     }
-    bool Active(const char* child) const { return bexo->transform()->Find(child)->gameObject()->activeSelf(); }
+    bool Active(const char* child) const {
+        return bexo->transform()->Find(child)->gameObject()->activeSelf();
+    }
 
     engine::ScopedLogCapture log;
     engine::ScriptedInput script;
@@ -117,7 +121,8 @@ TEST_F(ModesEndToEnd, TapsOnTheCompanionGiveFivePokesThenAnger) {
         Frames(tap < 6 ? 150 : 10);  // each poke reaction plays out before the next tap
     }
     size_t hits = 0;
-    for (const auto& line : log->Texts()) hits += line.rfind("Hit object: ", 0) == 0 && line.find("(Tag: Player)") != std::string::npos;
+    for (const auto& line : log->Texts())
+        hits += line.rfind("Hit object: ", 0) == 0 && line.find("(Tag: Player)") != std::string::npos;
     EXPECT_EQ(hits, 6u);
     EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(0).IsName("Angry"));
 }

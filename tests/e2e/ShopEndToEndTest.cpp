@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/input/Input.h"
 #include "app/Companion.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -25,6 +24,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/data/Json.h"
+#include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/log/Log.h"
 #include "engine/render/Texture2D.h"

@@ -96,7 +96,8 @@ protected:
         size_t n = 0;
         std::error_code ec;
         if (!fs::exists(root / "cache", ec)) return 0;
-        for (const auto& e : fs::recursive_directory_iterator(root / "cache", ec)) n += e.is_regular_file() ? 1 : 0;
+        for (const auto& e : fs::recursive_directory_iterator(root / "cache", ec))
+            n += e.is_regular_file() ? 1 : 0;
         return n;
     }
 
@@ -147,19 +148,21 @@ TEST_F(StartupOverHttp, FailedCatalogueUpdateWarnsTwiceAndStartUpGoesOn) {
     std::atomic<int> catalogRequests{0};
     const std::string catalog = ReadFile(kStaged / "storage" / ("." + kAndroid + "catalog_1.0.0.json"));
     testing_support::LoopbackHttpServer server([&](httplib::Server& s) {
-        ServeStorage(s, {{kAndroid + "catalog_1.0.0.json", [&](const httplib::Request&, httplib::Response& res) {
-                              if (++catalogRequests == 1) {
-                                  res.set_content(catalog, "application/json");
-                              } else {
-                                  res.status = 500;
-                              }
-                          }}});
+        ServeStorage(s,
+                     {{kAndroid + "catalog_1.0.0.json", [&](const httplib::Request&, httplib::Response& res) {
+                           if (++catalogRequests == 1) {
+                               res.set_content(catalog, "application/json");
+                           } else {
+                               res.status = 500;
+                           }
+                       }}});
     });
     engine::ScopedLogCapture log;
     companion::Companion c(Options(server.BaseUrl()));
     ASSERT_TRUE(RunUntil(c, log.sink(), kFinished));
     EXPECT_TRUE(log->ContainsSubstring("Catalog update failed: "));
-    EXPECT_TRUE(log->Contains("No catalog updates found or update failed; proceeding with existing catalog."));
+    EXPECT_TRUE(
+        log->Contains("No catalog updates found or update failed; proceeding with existing catalog."));
 }
 
 // A bundle whose bytes do not match the catalogue, and one whose transfer the peer drops half-way.
@@ -169,21 +172,23 @@ TEST_F(StartupOverHttp, BadOrInterruptedBundleStopsTheBootstrapAndLeavesNothingI
         SCOPED_TRACE(fault == 0 ? "hash mismatch" : "dropped transfer");
         fs::remove_all(root);
         testing_support::LoopbackHttpServer server([&](httplib::Server& s) {
-            ServeStorage(s, {{kAndroid + "templates/BEXO_v4.json", [&](const httplib::Request&, httplib::Response& res) {
-                if (fault == 0) {
-                    std::string tampered = original;
-                    tampered[tampered.size() / 2] ^= 0x01;
-                    res.set_content(tampered, "application/json");
-                    return;
-                }
-                const size_t half = original.size() / 2;
-                res.set_content_provider(original.size(), "application/json",
-                                         [&, half](size_t offset, size_t, httplib::DataSink& sink) {
-                                             if (offset >= half) return false;  // hang up mid-body
-                                             sink.write(original.data(), half);
-                                             return true;
-                                         });
-            }}});
+            ServeStorage(
+                s,
+                {{kAndroid + "templates/BEXO_v4.json", [&](const httplib::Request&, httplib::Response& res) {
+                      if (fault == 0) {
+                          std::string tampered = original;
+                          tampered[tampered.size() / 2] ^= 0x01;
+                          res.set_content(tampered, "application/json");
+                          return;
+                      }
+                      const size_t half = original.size() / 2;
+                      res.set_content_provider(original.size(), "application/json",
+                                               [&, half](size_t offset, size_t, httplib::DataSink& sink) {
+                                                   if (offset >= half) return false;  // hang up mid-body
+                                                   sink.write(original.data(), half);
+                                                   return true;
+                                               });
+                  }}});
         });
         engine::ScopedLogCapture log;
         companion::Companion c(Options(server.BaseUrl()));
@@ -206,16 +211,18 @@ TEST_F(StartupOverHttp, BundleThatStallsMidTransferIsReportedAfterTheStallSettin
     const std::string original = ReadFile(kStaged / "storage" / ("." + kAndroid + "templates/BEXO_v4.json"));
     std::atomic<bool> release{false};
     testing_support::LoopbackHttpServer server([&](httplib::Server& s) {
-        ServeStorage(s, {{kAndroid + "templates/BEXO_v4.json", [&](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(original.size(), "application/json",
-                                     [&](size_t offset, size_t, httplib::DataSink& sink) {
-                                         if (offset == 0) return sink.write(original.data(), original.size() / 2);
-                                         // Holds the rest back, connection open, until the client gives up.
-                                         for (int i = 0; i < 3000 && !release && sink.is_writable(); ++i)
-                                             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                                         return false;
-                                     });
-        }}});
+        ServeStorage(
+            s, {{kAndroid + "templates/BEXO_v4.json", [&](const httplib::Request&, httplib::Response& res) {
+                     res.set_content_provider(
+                         original.size(), "application/json",
+                         [&](size_t offset, size_t, httplib::DataSink& sink) {
+                             if (offset == 0) return sink.write(original.data(), original.size() / 2);
+                             // Holds the rest back, connection open, until the client gives up.
+                             for (int i = 0; i < 3000 && !release && sink.is_writable(); ++i)
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                             return false;
+                         });
+                 }}});
     });
     engine::ScopedLogCapture log;
     auto options = Options(server.BaseUrl());

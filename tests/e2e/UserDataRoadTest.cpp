@@ -63,8 +63,9 @@ TEST_F(UserDataRoad, AWallpaperSentWhileTheFittingRoomShowsIsOnTheLobbyOnReturn)
 
     Navigate("shop");
     ASSERT_TRUE(RunUntil([&] { return ShowsScene("FittingRoom_Scene"); }));
-    Send("GetUserDataFromReact",
-         R"({"message_type":"user_data","user":{"lobby_wallpaper":"ui/background/lobby/gradient_lightblue.png"}})");
+    Send(
+        "GetUserDataFromReact",
+        R"({"message_type":"user_data","user":{"lobby_wallpaper":"ui/background/lobby/gradient_lightblue.png"}})");
     Frames(30);
     Navigate("lobby");
     ASSERT_TRUE(RunUntil([&] { return ShowsScene("MainScene"); }));

@@ -42,7 +42,7 @@ Snapshot Take(const CostumeStore& store, std::int64_t user) {
 }
 
 class CostumeServerTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { Open(":memory:"); }
 
     void Open(const std::string& path) {
@@ -278,7 +278,8 @@ TEST_F(CostumeServerTest, RefusedWritesAnswerTheirStatusAndChangeNothing) {
          R"({"character_id":1,"equipment_id":true,"equipment_type_id":1,"equipment_part_id":1})", 400,
          "Missing or invalid member: equipment_id"},
         {"equipped-item", "null", 400, "Body must be a JSON object"},
-        {"equipped-item", std::string(30000, '[') + std::string(30000, ']'), 400, "Body must be a JSON object"},
+        {"equipped-item", std::string(30000, '[') + std::string(30000, ']'), 400,
+         "Body must be a JSON object"},
         {"equipped-item", std::string(60000, '['), 400, "Invalid JSON"},
         {"update-wallet-balance", R"({"currency_value":-1501,"currency_type_id":1})", 409,
          "Insufficient balance"},

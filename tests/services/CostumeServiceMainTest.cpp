@@ -28,7 +28,7 @@ constexpr auto kDeadline = std::chrono::seconds(10);
 
 // The service as a child process with its standard output on a pipe; killed if a test leaves it running.
 class ServiceProcess {
-  public:
+public:
     ServiceProcess(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
         int fds[2];
         if (pipe(fds) != 0) return;
@@ -99,7 +99,7 @@ class ServiceProcess {
 
     bool Started() const { return pid_ > 0; }
 
-  private:
+private:
     pid_t pid_ = -1;
     int out_ = -1;
 };
@@ -140,7 +140,8 @@ TEST(CostumeServiceMain, EveryAcknowledgedWriteSurvivesAKillOfTheService) {
     const auto start = [&](ServiceProcess& service) {
         const auto line = service.FirstLine();
         std::smatch match;
-        if (!line || !std::regex_match(*line, match, std::regex(R"(listening on 127\.0\.0\.1:(\d+))"))) return 0;
+        if (!line || !std::regex_match(*line, match, std::regex(R"(listening on 127\.0\.0\.1:(\d+))")))
+            return 0;
         return std::stoi(match[1]);
     };
     const auto coins = [](int port) {
@@ -161,8 +162,9 @@ TEST(CostumeServiceMain, EveryAcknowledgedWriteSurvivesAKillOfTheService) {
             writers.emplace_back([&] {
                 httplib::Client client = test::LoopbackClient(port);
                 for (int i = 0; i < 25; ++i) {
-                    const auto res = client.Post("/api/bexo-ingame/update-wallet-balance", test::Credentials("t", "k"),
-                                                 R"({"currency_value":1,"currency_type_id":1})", "application/json");
+                    const auto res =
+                        client.Post("/api/bexo-ingame/update-wallet-balance", test::Credentials("t", "k"),
+                                    R"({"currency_value":1,"currency_type_id":1})", "application/json");
                     if (res && res->status == 200) ++ok;
                 }
             });

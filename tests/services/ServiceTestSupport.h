@@ -16,7 +16,7 @@ inline const std::string kKey = "test-secret-key";
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class ScratchDir {
-  public:
+public:
     ScratchDir() {
         static std::atomic<int> counter{0};
         path_ = std::filesystem::temp_directory_path() /
@@ -33,7 +33,7 @@ class ScratchDir {
 
     std::string File(const std::string& name) const { return (path_ / name).string(); }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 

@@ -24,9 +24,11 @@ ContentStorage::~ContentStorage() {
     fs::remove_all(root_, ignored);
 }
 
-void ContentStorage::Write(const std::map<std::string, std::string>& bundles, const std::vector<StorageAsset>& assets) {
-    engine::data::Json catalogue = {
-        {"version", "1.0.0"}, {"bundles", engine::data::Json::array()}, {"assets", engine::data::Json::array()}};
+void ContentStorage::Write(const std::map<std::string, std::string>& bundles,
+                           const std::vector<StorageAsset>& assets) {
+    engine::data::Json catalogue = {{"version", "1.0.0"},
+                                    {"bundles", engine::data::Json::array()},
+                                    {"assets", engine::data::Json::array()}};
     for (const auto& [path, bytes] : bundles) {
         fs::path file = bundleFolder() / path;
         fs::create_directories(file.parent_path());

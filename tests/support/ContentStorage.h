@@ -29,7 +29,9 @@ public:
     std::filesystem::path cache() const { return root_ / "cache"; }
     std::filesystem::path bundleFolder() const { return storage() / "public/remote_resources/Android"; }
     std::string BaseUrl() const { return "file://" + storage().generic_string(); }
-    std::string CatalogUrl() const { return BaseUrl() + "/public/remote_resources/Android/catalog_1.0.0.json"; }
+    std::string CatalogUrl() const {
+        return BaseUrl() + "/public/remote_resources/Android/catalog_1.0.0.json";
+    }
 
 private:
     std::filesystem::path root_;

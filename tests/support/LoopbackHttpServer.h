@@ -13,7 +13,7 @@
 namespace testing_support {
 
 class LoopbackHttpServer {
-  public:
+public:
     using Routes = std::function<void(httplib::Server&)>;
 
     explicit LoopbackHttpServer(const Routes& routes);
@@ -29,7 +29,7 @@ class LoopbackHttpServer {
     // A loopback port that was free a moment ago and has nothing listening on it now.
     static int UnusedPort();
 
-  private:
+private:
     httplib::Server server_;
     std::thread thread_;
     int port_ = -1;

@@ -1,6 +1,7 @@
 #pragma once
 // A loopback peer that keeps every request exactly as it came off the wire (header order included, which
-// httplib's header map loses) and answers each with one fixed JSON reply. Tests of what goes on the wire use it.
+// httplib's header map loses) and answers each with one fixed JSON reply. Tests of what goes on the wire use
+// it.
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>

@@ -118,7 +118,8 @@ TEST_F(WorldTest, InactiveObjectGetsAwakeAndStartOnlyWhenActivated) {
     EXPECT_TRUE(Journal().empty());
     go->SetActive(true);
     world.Step(0.1);
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"a.Awake", "a.OnEnable", "a.Start", "a.Update", "a.LateUpdate"}));
+    EXPECT_EQ(Journal(),
+              (std::vector<std::string>{"a.Awake", "a.OnEnable", "a.Start", "a.Update", "a.LateUpdate"}));
 }
 
 TEST_F(WorldTest, DeactivatingParentDisablesChildrenAndSkipsTheirUpdates) {
@@ -147,7 +148,8 @@ TEST_F(WorldTest, DestroyIsDeferredToEndOfFrameAndReferencesReadNullAfter) {
     world.Step(0.1);
     EXPECT_FALSE(goRef);
     EXPECT_FALSE(compRef);
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"d.Update", "d.LateUpdate", "d.OnDisable", "d.OnDestroy"}));
+    EXPECT_EQ(Journal(),
+              (std::vector<std::string>{"d.Update", "d.LateUpdate", "d.OnDisable", "d.OnDestroy"}));
     EXPECT_EQ(world.Find("Doomed"), nullptr);
 }
 
@@ -202,8 +204,8 @@ TEST_F(WorldTest, InstantiateNamesCloneAndRemapsInternalReferences) {
     EXPECT_EQ(cr->label, "root");
     EXPECT_EQ(cr->count, 7);
     EXPECT_EQ(cr->numbers, (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(cr->other.get(), head->gameObject());                          // inside: remapped
-    EXPECT_EQ(cr->peer.get(), head->gameObject()->GetComponent<Recorder>());  // inside: remapped
+    EXPECT_EQ(cr->other.get(), head->gameObject());                                 // inside: remapped
+    EXPECT_EQ(cr->peer.get(), head->gameObject()->GetComponent<Recorder>());        // inside: remapped
     EXPECT_EQ(head->gameObject()->GetComponent<Recorder>()->other.get(), outside);  // outside: kept
 }
 

@@ -20,7 +20,7 @@ struct EquippedItem {
 
 // Records nested in classes, one of them with a constructor, as the host-bridge records are.
 class EventLog {
-  public:
+public:
     struct NavigationData {
         std::string event_name;
         std::string source;
@@ -44,7 +44,7 @@ class EventLog {
 };
 
 class InfoFromReact {
-  public:
+public:
     struct JsonObject {
         std::optional<std::string> message_type;
         std::optional<std::string> target;

@@ -138,12 +138,14 @@ TEST(SceneData, ErrorsNameFileObjectPathAndFieldAndLoadNothing) {
          "bad.json: A: Widget.count: expected an integer"},
         {R"({"scene":"S","objects":[{"name":"A","components":[{"type":"Widget","fields":{"target":"A/Missing"}}]}]})",
          "bad.json: A: Widget.target: reference to a missing object \"A/Missing\""},
-        {R"({"scene":"S","objects":[{"name":"A","components":[{"type":"Widget","fields":{"buddy":"A"}}]}]})", nullptr},
+        {R"({"scene":"S","objects":[{"name":"A","components":[{"type":"Widget","fields":{"buddy":"A"}}]}]})",
+         nullptr},
         {R"({"scene":"S","objects":[{"name":"A"},{"name":"B","components":[{"type":"Widget","fields":{"buddy":"A"}}]}]})",
          "bad.json: B: Widget.buddy: \"A\" has no Widget"},
         {R"({"scene":"S","objects":[{"name":"A","components":[{"type":"Widget","fields":{"names":["x", 2]}}]}]})",
          "bad.json: A: Widget.names[1]: expected a text"},
-        {R"({"objects":[]})", "bad.json: <document>: a scene document needs \"scene\" (its name) or \"template\""},
+        {R"({"objects":[]})",
+         "bad.json: <document>: a scene document needs \"scene\" (its name) or \"template\""},
     };
     for (const auto& c : cases) {
         World world;

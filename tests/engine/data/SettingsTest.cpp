@@ -23,7 +23,7 @@ Settings::Environment FakeEnvironment(Variables variables) {
 }
 
 class SettingsFile : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         folder_ = std::filesystem::temp_directory_path() /
                   ("companion-settings-test-" + std::to_string(::getpid()) + "-" +

@@ -70,7 +70,7 @@ std::filesystem::path TempPath(const std::string& name) {
 
 // Opens once; a handler waiting on it returns when the test releases it or its time is up.
 class Gate {
-  public:
+public:
     void Release() {
         std::lock_guard lock(mutex_);
         open_ = true;
@@ -81,7 +81,7 @@ class Gate {
         return changed_.wait_for(lock, limit, [&] { return open_; });
     }
 
-  private:
+private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool open_ = false;
@@ -228,8 +228,9 @@ TEST(HttpClient, ReadsStatusHeadersAndBodyOfTheResponse) {
 
 TEST(HttpClient, HeaderTextNeverCarriesALineBreakToTheCaller) {
     // A bare CR inside a header line (curl splits lines at LF only), and one inside a folded continuation.
-    MisbehavingPeer peer(MisbehavingPeer::Mode::Raw, false,
-                         "HTTP/1.1 200 OK\r\nX-Folded: a\rForged: yes\r\n  b\rc\r\nContent-Length: 2\r\n\r\nok");
+    MisbehavingPeer peer(
+        MisbehavingPeer::Mode::Raw, false,
+        "HTTP/1.1 200 OK\r\nX-Folded: a\rForged: yes\r\n  b\rc\r\nContent-Length: 2\r\n\r\nok");
     HttpClient client;
     const HttpOperation get = client.Send(Request(peer.BaseUrl() + "/"));
     const HttpResponse& response = Finish(client, get);
@@ -521,7 +522,7 @@ TEST(HttpClient, DownloadIntoAnUnwritablePathFailsAtSend) {
 // Serves 10 of 100 announced bytes on "/stall" ("/silent": none), then holds the rest back until released
 // or the client hangs up; "/quick" answers at once.
 class StallServer {
-  public:
+public:
     StallServer()
         : server_([this](httplib::Server& s) {
               s.Get("/quick", [](const httplib::Request&, httplib::Response& res) {
@@ -548,7 +549,7 @@ class StallServer {
     std::string Url(std::string_view path) const { return server_.Url(path); }
     bool ClientGone() const { return clientGone_; }
 
-  private:
+private:
     Gate gate_;
     std::atomic<bool> clientGone_{false};
     LoopbackHttpServer server_;

@@ -104,7 +104,7 @@ TEST_F(PointerEventsTest, DragsBeginPastTheThresholdAndStayWithThePressedObject)
     world.Step(0.02);
     world.Service<engine::Input>().TouchMove(0, {430, 300});
     world.Step(0.02);
-    world.Step(0.02);                        // still: no drag event
+    world.Step(0.02);                                         // still: no drag event
     world.Service<engine::Input>().TouchMove(0, {790, 590});  // off the box
     world.Step(0.02);
     world.Service<engine::Input>().TouchEnd(0, {790, 590});

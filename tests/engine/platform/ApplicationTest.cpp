@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 
 // Each test's own world holds the application state, fresh from the defaults.
 class ApplicationTest : public ::testing::Test {
-  protected:
-      World world;
+protected:
+    World world;
 };
 
 TEST_F(ApplicationTest, PlatformKindDecidesTheMobileAndEditorFlags) {

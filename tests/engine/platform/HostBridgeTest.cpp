@@ -13,8 +13,8 @@ namespace {
 constexpr const char* kClass = "com.example.companion.CompanionViewManager";
 
 class HostBridgeTest : public ::testing::Test {
-  protected:
-      World world;  // holds the bridge: no class, no callback
+protected:
+    World world;  // holds the bridge: no class, no callback
 };
 
 TEST_F(HostBridgeTest, CallOnTheRegisteredClassReachesTheHostCallback) {

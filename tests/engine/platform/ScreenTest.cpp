@@ -7,8 +7,8 @@ namespace engine {
 namespace {
 
 class ScreenTest : public ::testing::Test {
-  protected:
-      World world;  // holds the screen state, fresh from the defaults
+protected:
+    World world;  // holds the screen state, fresh from the defaults
 };
 
 TEST_F(ScreenTest, AutoRotationFollowsTheDeviceOnlyIntoAllowedOrientations) {

@@ -76,7 +76,8 @@ TEST(CameraBrain, BlendFollowsTheDefaultBlendCurveInPositionRotationAndLens) {
         for (size_t i = 0; i < c.weights.size(); ++i) {
             rig.world.StepFrames(i == 0 ? 1 : 2, 0.25);
             const float w = c.weights[i];
-            SCOPED_TRACE(testing::Message() << "style " << static_cast<int>(c.blend.m_Style) << " step " << i);
+            SCOPED_TRACE(testing::Message()
+                         << "style " << static_cast<int>(c.blend.m_Style) << " step " << i);
             EXPECT_EQ(rig.brain->ActiveVirtualCamera(), b);
             EXPECT_EQ(rig.brain->IsBlending(), w < 1);
             EXPECT_NEAR(rig.shown()->position().x, 10 * w, 1e-4f);
@@ -103,7 +104,8 @@ TEST(CameraBrain, OutgoingCameraIsBlendedFromLiveWhileActiveAndFromItsLastPlaceW
         a->transform()->setPosition({-10, 0, 0});
         rig.world.StepFrames(2, 0.25);
         EXPECT_TRUE(rig.brain->IsBlending());
-        EXPECT_NEAR(rig.shown()->position().x, c.expectedMidX, 1e-4f) << "deactivated " << c.deactivateOutgoing;
+        EXPECT_NEAR(rig.shown()->position().x, c.expectedMidX, 1e-4f)
+            << "deactivated " << c.deactivateOutgoing;
     }
 }
 

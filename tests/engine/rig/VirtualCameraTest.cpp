@@ -50,7 +50,8 @@ TEST(VirtualCamera, TransposerKeepsTheFollowOffsetInTheBindingSpace) {
         VirtualCamera* vcam = MakeFollower(rig, target, {0, 1, -4}, 0);
         vcam->GetStage<Transposer>()->m_BindingMode = c.mode;
         rig.world.Step(0.1);
-        EXPECT_TRUE(Equals(rig.shown()->position(), c.expected, 1e-3f)) << "mode " << static_cast<int>(c.mode);
+        EXPECT_TRUE(Equals(rig.shown()->position(), c.expected, 1e-3f))
+            << "mode " << static_cast<int>(c.mode);
         EXPECT_TRUE(Equals(vcam->transform()->position(), c.expected, 1e-3f));  // the camera object moves too
 
         target->setPosition({11, 2, 3});  // rigid: keeps up at once
@@ -88,7 +89,8 @@ TEST(VirtualCamera, ComposerPutsTheTrackedPointAtTheChosenScreenPosition) {
         float screenX, screenY;
         Vector3 expectedPixel;
     };
-    const Case cases[] = {{0.5f, 0.5f, {500, 1000, 0}}, {0.75f, 0.5f, {750, 1000, 0}}, {0.25f, 0.3f, {250, 600, 0}}};
+    const Case cases[] = {
+        {0.5f, 0.5f, {500, 1000, 0}}, {0.75f, 0.5f, {750, 1000, 0}}, {0.25f, 0.3f, {250, 600, 0}}};
     for (const Case& c : cases) {
         Rig rig;
         VirtualCamera* vcam = rig.MakeCamera("Aimer", {0, 1, -5});

@@ -60,14 +60,9 @@ TEST_F(TweenTest, CompletesOnTheFrameWhereDelayPlusDurationIsReachedWithTheExact
         int frame;
     };
     const Case cases[] = {
-        {0.3f, 0, 0.1, 1, 3},          // float deltas sum to just under 0.3
-        {1.0f, 0, 0.1, 1, 10},
-        {0.5f, 0, 1.0 / 60, 1, 30},
-        {0.25f, 0, 0.1, 1, 3},
-        {0.2f, 0.3f, 0.1, 1, 5},
-        {0, 0, 0.1, 1, 1},
-        {0, 0.25f, 0.1, 1, 3},
-        {0.2f, 0, 0.1, 0.5f, 4},      // scaled time
+        {0.3f, 0, 0.1, 1, 3},  // float deltas sum to just under 0.3
+        {1.0f, 0, 0.1, 1, 10}, {0.5f, 0, 1.0 / 60, 1, 30}, {0.25f, 0, 0.1, 1, 3},   {0.2f, 0.3f, 0.1, 1, 5},
+        {0, 0, 0.1, 1, 1},     {0, 0.25f, 0.1, 1, 3},      {0.2f, 0, 0.1, 0.5f, 4},  // scaled time
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "duration " << c.duration << " delay " << c.delay << " dt " << c.dt
@@ -113,19 +108,41 @@ TEST_F(TweenTest, EveryTransformTweenEndsExactlyOnItsTargetAfterItsDuration) {
         std::function<bool(const Transform&)> atEnd;
     };
     const Case cases[] = {
-        {"Move", [](Transform& x) { return tween::Move(x, {5, 0, 0}, 0.5f); },
-         [](const Transform& x) { return Equals(x.position(), {5, 0, 0}, 1e-4f); }},
-        {"MoveLocal", [](Transform& x) { return tween::MoveLocal(x, {5, 0, 0}, 0.5f); },
-         [](const Transform& x) { return x.localPosition() == Vector3{5, 0, 0}; }},
-        {"Scale", [](Transform& x) { return tween::Scale(x, {2, 3, 4}, 0.5f); },
-         [](const Transform& x) { return x.localScale() == Vector3{2, 3, 4}; }},
-        {"Rotate", [](Transform& x) { return tween::Rotate(x, {0, 45, 0}, 0.5f); },
+        {"Move",
+         [](Transform& x) {
+             return tween::Move(x, {5, 0, 0}, 0.5f);
+         },
+         [](const Transform& x) {
+             return Equals(x.position(), {5, 0, 0}, 1e-4f);
+         }},
+        {"MoveLocal",
+         [](Transform& x) {
+             return tween::MoveLocal(x, {5, 0, 0}, 0.5f);
+         },
+         [](const Transform& x) {
+             return x.localPosition() == Vector3{5, 0, 0};
+         }},
+        {"Scale",
+         [](Transform& x) {
+             return tween::Scale(x, {2, 3, 4}, 0.5f);
+         },
+         [](const Transform& x) {
+             return x.localScale() == Vector3{2, 3, 4};
+         }},
+        {"Rotate",
+         [](Transform& x) {
+             return tween::Rotate(x, {0, 45, 0}, 0.5f);
+         },
          [&](const Transform& x) { return near(x.rotation(), Quaternion::Euler(0, 45, 0)); }},
-        {"RotateLocal", [](Transform& x) { return tween::RotateLocal(x, {10, 20, 30}, 0.5f); },
+        {"RotateLocal",
+         [](Transform& x) {
+             return tween::RotateLocal(x, {10, 20, 30}, 0.5f);
+         },
          [&](const Transform& x) { return near(x.localRotation(), Quaternion::Euler(10, 20, 30)); }},
         {"RotateQuaternion", [&](Transform& x) { return tween::RotateQuaternion(x, axisTurn, 0.5f); },
          [&](const Transform& x) { return near(x.rotation(), axisTurn); }},
-        {"RotateLocalQuaternion", [&](Transform& x) { return tween::RotateLocalQuaternion(x, axisTurn, 0.5f); },
+        {"RotateLocalQuaternion",
+         [&](Transform& x) { return tween::RotateLocalQuaternion(x, axisTurn, 0.5f); },
          [&](const Transform& x) { return near(x.localRotation(), axisTurn); }},
         // World Euler of the child is (30, 90, 0): only Y moves.
         {"RotateY", [](Transform& x) { return tween::RotateY(x, 200, 0.5f); },
@@ -181,12 +198,15 @@ TEST_F(TweenTest, VectorColourAndAlphaTweensInterpolateToTheirEnds) {
     std::vector<Color> colours;
     std::vector<float> alphas;
     float alpha = 0.8f;
-    tween::Value(Vector3{0, 0, 0}, Vector3{2, 4, 6}, 0.2f, [&](const Vector3& v) { vectors.push_back(v); })
-        .SetEase(Ease::Linear);
-    tween::Value(Color::Clear(), Color::White(), 0.2f, [&](const Color& c) { colours.push_back(c); })
-        .SetEase(Ease::Linear);
+    tween::Value(Vector3{0, 0, 0}, Vector3{2, 4, 6}, 0.2f, [&](const Vector3& v) {
+        vectors.push_back(v);
+    }).SetEase(Ease::Linear);
+    tween::Value(Color::Clear(), Color::White(), 0.2f, [&](const Color& c) {
+        colours.push_back(c);
+    }).SetEase(Ease::Linear);
     // The alpha is read when the tween starts, not when it is created.
-    tween::Alpha(*cube, [&] { return alpha; }, [&](float a) { alphas.push_back(alpha = a); }, 0, 0.2f)
+    tween::Alpha(
+        *cube, [&] { return alpha; }, [&](float a) { alphas.push_back(alpha = a); }, 0, 0.2f)
         .SetEase(Ease::Linear);
     alpha = 0.6f;
     Step(3);
@@ -264,7 +284,9 @@ TEST_F(TweenTest, KillTweensOfEndsOnlyThatTargetsTweens) {
     int completions = 0;
     tween::Move(t, {1, 0, 0}, 0.5f).OnComplete([&] { ++completions; });
     tween::Scale(t, {2, 2, 2}, 0.5f).OnComplete([&] { ++completions; });
-    tween::Alpha(*cube, [] { return 1.0f; }, [](float) {}, 0, 0.5f).OnComplete([&] { ++completions; });
+    tween::Alpha(
+        *cube, [] { return 1.0f; }, [](float) {}, 0, 0.5f)
+        .OnComplete([&] { ++completions; });
     Tween survivor = tween::Move(*other->transform(), {1, 0, 0}, 0.5f).OnComplete([&] { completions += 10; });
     Step();
     EXPECT_EQ(tween::KillTweensOf(t), 2);  // the GameObject's alpha tween is not its Transform's
@@ -299,11 +321,13 @@ TEST_F(TweenTest, KillAllEndsValueAndTransformTweensAndCanCompleteThem) {
 
 TEST_F(TweenTest, DestroyedTargetEndsItsTweensQuietly) {
     int calls = 0;
-    Tween move = tween::Move(t, {1, 0, 0}, 0.5f).OnUpdate([&](float) { ++calls; }).OnComplete([&] { ++calls; });
-    Tween alpha = tween::Alpha(*cube, [] { return 1.0f; }, [&](float) { ++calls; }, 0, 0.5f).OnComplete([&] {
-        ++calls;
-    });
-    Tween value = tween::Value(0, 1, 0.5f, [&](float) { ++calls; }).SetTarget(*cube).OnComplete([&] { ++calls; });
+    Tween move =
+        tween::Move(t, {1, 0, 0}, 0.5f).OnUpdate([&](float) { ++calls; }).OnComplete([&] { ++calls; });
+    Tween alpha = tween::Alpha(
+                      *cube, [] { return 1.0f; }, [&](float) { ++calls; }, 0, 0.5f)
+                      .OnComplete([&] { ++calls; });
+    Tween value =
+        tween::Value(0, 1, 0.5f, [&](float) { ++calls; }).SetTarget(*cube).OnComplete([&] { ++calls; });
     Step();
     EXPECT_EQ(calls, 3);
     world.Destroy(cube);  // at the end of the next frame
@@ -394,7 +418,7 @@ TEST_F(TweenTest, EulerTweensTakeTheShortestWayOnEachAxis) {
         float from, to, halfway;  // signed degrees travelled at half time
     };
     const Case cases[] = {
-        {1, 350, 10, 10}, {1, 10, 350, -10}, {1, 0, 270, -45}, {1, 90, -90, 90},
+        {1, 350, 10, 10}, {1, 10, 350, -10}, {1, 0, 270, -45},  {1, 90, -90, 90},
         {1, 0, 180, 90},  {0, 350, 20, 15},  {2, 10, 300, -35},
     };
     for (const auto& c : cases) {

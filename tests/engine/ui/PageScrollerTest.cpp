@@ -142,7 +142,8 @@ TEST_F(PageScrollerTest, StartingPanelIsShownFromTheFirstFrame) {
     go->AddComponent<RectTransform>()->sizeDelta = {500, 100};
     GameObject* content = world.CreateGameObject("OtherContent");
     content->transform()->SetParent(go->transform(), false);
-    for (int i = 0; i < 4; ++i) world.CreateGameObject("P")->transform()->SetParent(content->transform(), false);
+    for (int i = 0; i < 4; ++i)
+        world.CreateGameObject("P")->transform()->SetParent(content->transform(), false);
     auto* other = go->AddComponent<PageScroller>();
     other->content = content->AddComponent<RectTransform>();
     other->startingPanel = 2;

@@ -65,7 +65,8 @@ void HostBridgeFixture::SetUp() {
                            lastAuthorization_ = request.get_header_value("Authorization");
                            lastSecretKey_ = request.get_header_value("SecretKey");
                        }
-                       response.set_content(R"({"success":true,"message":"ok","data":[]})", "application/json");
+                       response.set_content(R"({"success":true,"message":"ok","data":[]})",
+                                            "application/json");
                    });
     });
     engine::Settings settings = savedSettings;
@@ -103,8 +104,8 @@ void HostBridgeFixture::SetUp() {
     lobbyLoader = background->AddComponent<LobbyLoaderStandIn>();
     lobbyLoader->calls = &calls;
 
-    auto* fittingRoom =
-        world.CreateGameObject("FittingRoomController", fittingRoomScene)->AddComponent<FiitingRoomController>();
+    auto* fittingRoom = world.CreateGameObject("FittingRoomController", fittingRoomScene)
+                            ->AddComponent<FiitingRoomController>();
     engine::GameObject* fittingCompanion = world.CreateGameObject("BEXO_v4(Clone)", fittingRoomScene);
     world.CreateGameObject("Background_FittingRoom", fittingRoomScene)
         ->transform()
@@ -138,7 +139,9 @@ void HostBridgeFixture::Host(std::string method, std::string text) {
     Step();
 }
 
-void HostBridgeFixture::Step(int frames) { world.StepFrames(frames); }
+void HostBridgeFixture::Step(int frames) {
+    world.StepFrames(frames);
+}
 
 int HostBridgeFixture::EquippedItemRequests() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -162,7 +165,8 @@ std::string HostBridgeFixture::LastSecretKey() {
 }
 
 std::vector<std::string> HostBridgeFixture::BridgeLogLines() {
-    static const std::vector<std::string> kBridgeLines = {"Data is missing.", "switching noiw", "switching to Shop"};
+    static const std::vector<std::string> kBridgeLines = {"Data is missing.", "switching noiw",
+                                                          "switching to Shop"};
     std::vector<std::string> out;
     for (const std::string& line : log.sink().Texts()) {
         for (const std::string& known : kBridgeLines) {

@@ -38,7 +38,11 @@ struct UserDataCase {
 std::vector<NavigationCase> NavigationCases();
 std::vector<UserDataCase> UserDataCases();
 
-inline void PrintTo(const NavigationCase& c, std::ostream* os) { *os << c.name << ": " << c.text; }
-inline void PrintTo(const UserDataCase& c, std::ostream* os) { *os << c.name << ": " << c.text; }
+inline void PrintTo(const NavigationCase& c, std::ostream* os) {
+    *os << c.name << ": " << c.text;
+}
+inline void PrintTo(const UserDataCase& c, std::ostream* os) {
+    *os << c.name << ": " << c.text;
+}
 
 }  // namespace bridge_testing

@@ -24,14 +24,18 @@ using engine::KeyCode;
 
 class NavigationRouting : public HostBridgeFixture, public ::testing::WithParamInterface<NavigationCase> {};
 
-TEST_P(NavigationRouting, ReachesExactlyTheExpectedCallees) { CheckNavigationCase(GetParam()); }
+TEST_P(NavigationRouting, ReachesExactlyTheExpectedCallees) {
+    CheckNavigationCase(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(InfoFromReact, NavigationRouting, ::testing::ValuesIn(NavigationCases()),
                          [](const auto& info) { return info.param.name; });
 
 class UserDataRouting : public HostBridgeFixture, public ::testing::WithParamInterface<UserDataCase> {};
 
-TEST_P(UserDataRouting, StoresTheValuesAndRequestsTheEquippedItem) { CheckUserDataCase(GetParam()); }
+TEST_P(UserDataRouting, StoresTheValuesAndRequestsTheEquippedItem) {
+    CheckUserDataCase(GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(InfoFromReact, UserDataRouting, ::testing::ValuesIn(UserDataCases()),
                          [](const auto& info) { return info.param.name; });
@@ -46,7 +50,8 @@ struct BadText {
 };
 
 std::vector<BadText> BadTexts() {
-    const std::string valid = R"({"message_type":"user_data","user":{"user_token":"t"},"target":"shop","pad":")";
+    const std::string valid =
+        R"({"message_type":"user_data","user":{"user_token":"t"},"target":"shop","pad":")";
     return {
         {"not JSON", "message_type=navigation&target=shop"},
         {"empty", ""},
@@ -71,8 +76,8 @@ TEST_F(InfoFromReactTest, TextsThatAreNotMessagesLogTheParserErrorAndChangeNothi
             log->Clear();
             calls.clear();
             Host(entry, bad.text);
-            const std::string expected =
-                bad.notAnObject ? "JSON text is not an object" : engine::data::ParseJson(bad.text, limits).error;
+            const std::string expected = bad.notAnObject ? "JSON text is not an object"
+                                                         : engine::data::ParseJson(bad.text, limits).error;
             ASSERT_FALSE(expected.empty());
             EXPECT_EQ(log->Lines().size(), 1u);
             EXPECT_EQ(log->CountLevel(engine::LogLevel::Error), 1u);
@@ -88,7 +93,8 @@ TEST_F(InfoFromReactTest, TextsThatAreNotMessagesLogTheParserErrorAndChangeNothi
 }
 
 TEST_F(InfoFromReactTest, ABrokenUserDataTextNeverReachesTheLogWithItsSecrets) {
-    Host("GetUserDataFromReact", R"({"message_type":"user_data","user":{"user_token":"tok-8d1f","api_key":"key-77e2")");
+    Host("GetUserDataFromReact",
+         R"({"message_type":"user_data","user":{"user_token":"tok-8d1f","api_key":"key-77e2")");
     ASSERT_EQ(log->CountLevel(engine::LogLevel::Error), 1u);
     EXPECT_FALSE(log->ContainsSubstring("tok-8d1f"));
     EXPECT_FALSE(log->ContainsSubstring("key-77e2"));
@@ -97,7 +103,8 @@ TEST_F(InfoFromReactTest, ABrokenUserDataTextNeverReachesTheLogWithItsSecrets) {
 
 TEST_F(InfoFromReactTest, AcceptedUserDataKeepsItsSecretsOutOfTheLog) {
     // The costume service stand-in answers; a failing service would log its error masked as well.
-    Host("GetUserDataFromReact", R"({"message_type":"user_data","user":{"user_token":"tok-8d1f","api_key":"key-77e2"}})");
+    Host("GetUserDataFromReact",
+         R"({"message_type":"user_data","user":{"user_token":"tok-8d1f","api_key":"key-77e2"}})");
     EXPECT_EQ(EquippedItemRequests(), 1);
     EXPECT_EQ(LastAuthorization(), "Bearer tok-8d1f");
     EXPECT_EQ(LastSecretKey(), "key-77e2");
@@ -115,8 +122,10 @@ TEST_F(InfoFromReactTest, ASecondShopMessageBeforeTheSceneHasChangedIsPassedOnAg
 }
 
 TEST_F(InfoFromReactTest, MessagesAreHandledOneAtATimeInTheOrderTheHostSentThem) {
-    world.PostHostMessage("GameManager", "GetDataFromReact", R"({"message_type":"navigation","target":"island"})");
-    world.PostHostMessage("GameManager", "GetDataFromReact", R"({"message_type":"navigation","target":"chat"})");
+    world.PostHostMessage("GameManager", "GetDataFromReact",
+                          R"({"message_type":"navigation","target":"island"})");
+    world.PostHostMessage("GameManager", "GetDataFromReact",
+                          R"({"message_type":"navigation","target":"chat"})");
     world.PostHostMessage("GameManager", "GetDataFromReact",
                           R"({"message_type":"navigation","target":"shop","fullscreen":"true"})");
     Step();
@@ -160,12 +169,21 @@ class WallpaperWithoutLoader : public HostBridgeFixture, public ::testing::WithP
 
 TEST_P(WallpaperWithoutLoader, IsStoredNotAppliedAndTheRequestStillGoesOut) {
     switch (GetParam()) {
-        case LoaderGap::CompanionMissing: world.DestroyImmediate(mainCompanion); break;
-        case LoaderGap::CompanionInactive: mainCompanion->SetActive(false); break;
-        case LoaderGap::NoBackgroundChild: lobbyLoader->gameObject()->setName("Backdrop"); break;
-        case LoaderGap::NoLoaderOnBackground: world.DestroyImmediate(lobbyLoader); break;
+        case LoaderGap::CompanionMissing:
+            world.DestroyImmediate(mainCompanion);
+            break;
+        case LoaderGap::CompanionInactive:
+            mainCompanion->SetActive(false);
+            break;
+        case LoaderGap::NoBackgroundChild:
+            lobbyLoader->gameObject()->setName("Backdrop");
+            break;
+        case LoaderGap::NoLoaderOnBackground:
+            world.DestroyImmediate(lobbyLoader);
+            break;
     }
-    Host("GetUserDataFromReact", R"({"message_type":"user_data","user":{"lobby_wallpaper":"https://a.test/b.png"}})");
+    Host("GetUserDataFromReact",
+         R"({"message_type":"user_data","user":{"lobby_wallpaper":"https://a.test/b.png"}})");
     EXPECT_EQ(InfoFromReact::user::current_lobby_wallpaper, "https://a.test/b.png");
     Host("GetUserDataFromReact", R"({"message_type":"user_data","user":{"lobby_wallpaper":"bg/key.png"}})");
     EXPECT_EQ(InfoFromReact::user::current_lobby_wallpaper, "bg/key.png");
@@ -195,10 +213,10 @@ TEST_F(InfoFromReactTest, ButtonEntriesInjectTheirCannedNavigationMessages) {
     Host("EnterChatMode", "");
     Host("EnterIslandMode", "");
     Host("ExitChatMode", "");
-    EXPECT_EQ(calls, (std::vector<std::string>{"ChatModeController.EnterChatMode",
-                                               "DeafultModeController.SwitchToIslandMode",
-                                               "ChatModeController.ExtChatMode",
-                                               "DeafultModeController.OpenCharacterShadow_Lobby"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{
+                  "ChatModeController.EnterChatMode", "DeafultModeController.SwitchToIslandMode",
+                  "ChatModeController.ExtChatMode", "DeafultModeController.OpenCharacterShadow_Lobby"}));
 }
 
 TEST_F(InfoFromReactTest, UpdateStringSetsBothTheApiKeyAndTheToken) {
@@ -221,9 +239,15 @@ TEST_F(InfoFromReactTest, EachTestKeyInjectsItsCannedMessageOnRelease) {
         {KeyCode::C, "MainScene", true, {"ChatModeController.EnterChatMode"}, {}},
         {KeyCode::I, "MainScene", true, {"DeafultModeController.SwitchToIslandMode"}, {}},
         {KeyCode::L, "MainScene", false, {"DeafultModeController.SwitchToLobbyMode"}, {}},
-        {KeyCode::L, "FittingRoom_Scene", true,
-         {"FiitingRoomController.ResetPage", "SceneController.SwitchToMainScene"}, {}},
-        {KeyCode::S, "MainScene", true, {"SceneController.SwitchToCustomizationScene"},
+        {KeyCode::L,
+         "FittingRoom_Scene",
+         true,
+         {"FiitingRoomController.ResetPage", "SceneController.SwitchToMainScene"},
+         {}},
+        {KeyCode::S,
+         "MainScene",
+         true,
+         {"SceneController.SwitchToCustomizationScene"},
          {"switching to Shop", "switching noiw"}},
         {KeyCode::S, "FittingRoom_Scene", true, {}, {"switching to Shop"}},
         {KeyCode::F, "FittingRoom_Scene", true, {"FiitingRoomController.ClosingUI_BEXO"}, {}},
@@ -259,13 +283,14 @@ TEST_F(InfoFromReactTest, KeysReleasedInOneFrameAreHandledInTableOrder) {
     Step();
     for (KeyCode key : pressed) world.Service<engine::Input>().ReleaseKey(key);
     Step();
-    EXPECT_EQ(calls, (std::vector<std::string>{
-                         "ChatModeController.EnterChatMode",
-                         "DeafultModeController.SwitchToIslandMode",
-                         "FiitingRoomController.ClosingUI_BEXO",
-                         "FiitingRoomController.OpenningUI_BEXO",
-                         "ImageLoader.LoadAddressableAndApplyTexture(ui/background/lobby/gradient_lightblue.png)",
-                     }));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{
+                  "ChatModeController.EnterChatMode",
+                  "DeafultModeController.SwitchToIslandMode",
+                  "FiitingRoomController.ClosingUI_BEXO",
+                  "FiitingRoomController.OpenningUI_BEXO",
+                  "ImageLoader.LoadAddressableAndApplyTexture(ui/background/lobby/gradient_lightblue.png)",
+              }));
 }
 
 TEST_F(InfoFromReactTest, KeyQAsksForTheDefaultWallpaperOnTheContentStorage) {
@@ -276,8 +301,9 @@ TEST_F(InfoFromReactTest, KeyQAsksForTheDefaultWallpaperOnTheContentStorage) {
     Step();
     world.Service<engine::Input>().ReleaseKey(KeyCode::Q);
     Step();
-    EXPECT_EQ(InfoFromReact::user::current_lobby_wallpaper,
-              "https://storage.test/bucket/public/remote_resources/lobby_background/system/background1_scene1.png");
+    EXPECT_EQ(
+        InfoFromReact::user::current_lobby_wallpaper,
+        "https://storage.test/bucket/public/remote_resources/lobby_background/system/background1_scene1.png");
     EXPECT_EQ(calls, std::vector<std::string>{"ImageLoader.UpdateLobbyBG"});
     EXPECT_EQ(EquippedItemRequests(), 1);
     EXPECT_EQ(InfoFromReact::user::current_userToken, "") << "the only user field is the wallpaper";

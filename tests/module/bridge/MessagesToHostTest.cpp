@@ -25,7 +25,8 @@ using engine::LogLevel;
 using engine::RuntimePlatform;
 
 constexpr const char* kHostClass = "com.test.host.ViewManager";
-constexpr const char* kMainEvent = R"({"message_type":"navigation","data":{"event_name":"scene_loaded","source":"main"}})";
+constexpr const char* kMainEvent =
+    R"({"message_type":"navigation","data":{"event_name":"scene_loaded","source":"main"}})";
 constexpr const char* kFittingRoomEvent =
     "{\n"
     "    \"message_type\": \"navigation\",\n"
@@ -67,7 +68,7 @@ struct PlatformCase {
 
 TEST_F(MessagesToHost, MainSceneEventIsCompactDeliveredOnlyOnAndroidAndAlwaysLoggedOnce) {
     const PlatformCase cases[] = {
-        {RuntimePlatform::Android, true, false},     {RuntimePlatform::LinuxEditor, false, true},
+        {RuntimePlatform::Android, true, false},       {RuntimePlatform::LinuxEditor, false, true},
         {RuntimePlatform::WindowsEditor, false, true}, {RuntimePlatform::LinuxPlayer, false, false},
         {RuntimePlatform::IPhonePlayer, false, false},
     };
@@ -90,7 +91,8 @@ TEST_F(MessagesToHost, FittingRoomEventIsIndentedWithTheKeysInOrderAndNeverLogge
         SCOPED_TRACE(std::string(engine::RuntimePlatformName(platform)));
         Application::SetPlatform(platform);
         received.clear();
-        AnalyticMessage::JsonAnalyticsUtilityHelper::CreateMsgAndSend("navigation", "scene_loaded", "fitting_room");
+        AnalyticMessage::JsonAnalyticsUtilityHelper::CreateMsgAndSend("navigation", "scene_loaded",
+                                                                      "fitting_room");
         if (platform == RuntimePlatform::Android) {
             ASSERT_EQ(received.size(), 1u);
             EXPECT_EQ(received[0], kFittingRoomEvent);
@@ -145,7 +147,8 @@ TEST_F(MessagesToHost, NavigationSendersLogAFailedDeliveryAndCarryOn) {
         failure.arrange();
         log->Clear();
         EventLog::EventJsonHelper::CreateEventandSendJSON("navigation", "scene_loaded", "main");
-        AnalyticMessage::JsonAnalyticsUtilityHelper::CreateMsgAndSend("navigation", "scene_loaded", "fitting_room");
+        AnalyticMessage::JsonAnalyticsUtilityHelper::CreateMsgAndSend("navigation", "scene_loaded",
+                                                                      "fitting_room");
         const std::string error = std::string("An error occurred: ") + failure.error;
         EXPECT_EQ(log->Texts(), (std::vector<std::string>{kMainEvent, error, error}));
         EXPECT_EQ(log->CountLevel(LogLevel::Error), 2u);
@@ -157,9 +160,11 @@ TEST_F(MessagesToHost, EveryMessageLooksTheHostClassUpAfresh) {
     UseHostClass("com.renamed.ViewManager");
     EventLog::EventJsonHelper::CreateEventandSendJSON("navigation", "scene_loaded", "main");
     UseHostClass(kHostClass);
-    AnalyticMessage::JsonAnalyticsUtilityHelper::CreateMsgAndSend("navigation", "scene_loaded", "fitting_room");
+    AnalyticMessage::JsonAnalyticsUtilityHelper::CreateMsgAndSend("navigation", "scene_loaded",
+                                                                  "fitting_room");
     EXPECT_EQ(received, (std::vector<std::string>{kMainEvent, kFittingRoomEvent}));
-    EXPECT_TRUE(log->Contains("An error occurred: java.lang.ClassNotFoundException: com.renamed.ViewManager"));
+    EXPECT_TRUE(
+        log->Contains("An error occurred: java.lang.ClassNotFoundException: com.renamed.ViewManager"));
 }
 
 class SceneBoundSenders : public MessagesToHost {
@@ -171,8 +176,9 @@ protected:
 
 TEST_F(SceneBoundSenders, GenericEventIsCompactWithAbsentValuesAsEmptyTexts) {
     sender->CreateAndSendJson("tap", "hello", std::nullopt, "3", std::nullopt);
-    EXPECT_EQ(received, std::vector<std::string>{
-                            R"({"eventName":"tap","message":"hello","target":"","value":"3","eventDetail":""})"});
+    EXPECT_EQ(received,
+              std::vector<std::string>{
+                  R"({"eventName":"tap","message":"hello","target":"","value":"3","eventDetail":""})"});
     EXPECT_TRUE(log->Lines().empty());
 }
 
@@ -206,7 +212,8 @@ TEST_F(SceneBoundSenders, AFailingButtonLeavesTheBridgeErrorToTheErrorLog) {
 TEST_F(SceneBoundSenders, OnMessageReceivedOnlyLogsTheHostText) {
     world.PostHostMessage("ReactBridge", "OnMessageReceived", "hello from the host");
     world.Step(1.0 / 60);
-    EXPECT_EQ(log->Texts(), std::vector<std::string>{"Message received from React Native app: hello from the host"});
+    EXPECT_EQ(log->Texts(),
+              std::vector<std::string>{"Message received from React Native app: hello from the host"});
     EXPECT_TRUE(received.empty());
 }
 

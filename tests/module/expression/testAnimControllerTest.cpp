@@ -60,9 +60,9 @@ protected:
         }
         assets.Texture("idle");
         std::string error;
-        ASSERT_TRUE(assets.Controller(COMPANION_BINARY_DIR
-                                      "/content/storage/public/remote_resources/Android/anim/BEXO_Animator.json",
-                                      "BEXO_Animator", error))
+        ASSERT_TRUE(assets.Controller(
+            COMPANION_BINARY_DIR "/content/storage/public/remote_resources/Android/anim/BEXO_Animator.json",
+            "BEXO_Animator", error))
             << error;
         auto doc = engine::SceneDocument::Parse(kScene, "MainScene.json", error, &assets);
         ASSERT_TRUE(doc) << error;

@@ -37,9 +37,10 @@ protected:
     void SetUp() override {
         engine::DeviceInfo::SetSystemMemorySize(8192);
         engine::Application::SetPlatform(engine::RuntimePlatform::LinuxEditor);
-        storage.Write({{"scenes/MainScene.json", kMainScene}, {"scenes/FittingRoom_Scene.json", kFittingRoom}},
-                      {{"MainScene", "scene", "scenes/MainScene.json"},
-                       {"FittingRoom_Scene", "scene", "scenes/FittingRoom_Scene.json"}});
+        storage.Write(
+            {{"scenes/MainScene.json", kMainScene}, {"scenes/FittingRoom_Scene.json", kFittingRoom}},
+            {{"MainScene", "scene", "scenes/MainScene.json"},
+             {"FittingRoom_Scene", "scene", "scenes/FittingRoom_Scene.json"}});
         auto& content = world.Service<engine::ContentCatalogue>();
         content.SetCacheFolder(storage.cache());
         auto catalog = content.LoadContentCatalogAsync(storage.CatalogUrl());
@@ -84,7 +85,8 @@ TEST_F(SceneControllerTest, TwoSceneLoadShowsTheMainSceneAndUnloadsTheLoadingSce
     ASSERT_NE(Scene("FittingRoom_Scene"), nullptr);
     EXPECT_EQ(Scene("LoadingScene"), nullptr);
     EXPECT_EQ(world.sceneManager().GetActiveScene()->name(), "MainScene");
-    for (GameObject* root : Scene("FittingRoom_Scene")->GetRootGameObjects()) EXPECT_FALSE(root->activeSelf());
+    for (GameObject* root : Scene("FittingRoom_Scene")->GetRootGameObjects())
+        EXPECT_FALSE(root->activeSelf());
     EXPECT_EQ(controller->GetCurrentActiveScene(), "MainScene");
     EXPECT_TRUE(controller->IsSceneLoaded("MainScene"));
     EXPECT_TRUE(controller->IsSceneLoaded("FittingRoom_Scene"));
@@ -93,8 +95,9 @@ TEST_F(SceneControllerTest, TwoSceneLoadShowsTheMainSceneAndUnloadsTheLoadingSce
     for (const auto& line : log->Texts()) {
         if (line.rfind("Content ", 0) != 0) own.push_back(line);
     }
-    EXPECT_EQ(own, (std::vector<std::string>{"🧠 Loading Multi Scenes", "✅ Loaded scenes: MainScene, FittingRoom_Scene",
-                                             "Active Scene: MainScene", "✅ Finished loading and switching scenes."}));
+    EXPECT_EQ(own, (std::vector<std::string>{
+                       "🧠 Loading Multi Scenes", "✅ Loaded scenes: MainScene, FittingRoom_Scene",
+                       "Active Scene: MainScene", "✅ Finished loading and switching scenes."}));
     EXPECT_EQ(controller->cachedObjects.size(), 2u);  // "FittingRoomController" and "Directional Light"
 }
 
@@ -226,7 +229,8 @@ TEST_F(SceneControllerTest, SceneCacheSearchesDepthFirstAndRefreshesDestroyedEnt
     engine::Scene* main = Scene("MainScene");
     GameObject* twin = controller->FindInSceneCached(main, "Twin");
     ASSERT_NE(twin, nullptr);
-    EXPECT_EQ(twin->transform()->parent()->gameObject()->name(), "Props");  // pre-order: the shallow one first
+    EXPECT_EQ(twin->transform()->parent()->gameObject()->name(),
+              "Props");  // pre-order: the shallow one first
     world.DestroyImmediate(twin);
     GameObject* again = controller->FindInSceneCached(main, "Twin");
     ASSERT_NE(again, nullptr);

@@ -35,8 +35,8 @@ using engine::Coroutine;
 using engine::KeyCode;
 using engine::LogLevel;
 using Client = ReceivingCostumeDataFromServer;
-using testing_support::RawCaptureServer;
 using testing_support::LoopbackHttpServer;
+using testing_support::RawCaptureServer;
 
 // Every log line of every test here is checked for these two.
 const std::string kToken = "tok-5f1c9a2e77";
@@ -336,8 +336,7 @@ TEST_F(CostumeServiceClientOnReference, TestKeysStartTheirCallsOnTheClient) {
 TEST_F(CostumeServiceClient, EachCallSendsItsMethodPathHeadersAndBodyInOrder) {
     RawCaptureServer peer(R"({"success":true,"message":"","data":[]})");
     PointAt(peer.BaseUrl());
-    const std::vector<std::string> getHeaders = {"Authorization: Bearer " + kToken,
-                                                 "SecretKey: " + kKey};
+    const std::vector<std::string> getHeaders = {"Authorization: Bearer " + kToken, "SecretKey: " + kKey};
     const std::vector<std::string> postHeaders = {"Content-Type: application/json",
                                                   "Accept: application/json",
                                                   "Authorization: Bearer " + kToken, "SecretKey: " + kKey};
@@ -382,8 +381,7 @@ TEST_F(CostumeServiceClient, BeforeTheHostSentUserDataBothCredentialHeadersGoOut
 
     const auto requests = peer.Requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].headerLines,
-              (std::vector<std::string>{"Authorization: Bearer ", "SecretKey:"}));
+    EXPECT_EQ(requests[0].headerLines, (std::vector<std::string>{"Authorization: Bearer ", "SecretKey:"}));
     EXPECT_EQ(requests[1].headerLines,
               (std::vector<std::string>{"Content-Type: application/json", "Accept: application/json",
                                         "Authorization: Bearer ", "SecretKey:"}));
@@ -401,12 +399,10 @@ TEST_F(CostumeServiceClient, ARequestKeepsTheUserValuesItWasBuiltWith) {
 
     const auto requests = peer.Requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(
-        requests[0].headerLines,
-        (std::vector<std::string>{"Authorization: Bearer " + kToken, "SecretKey: " + kKey}));
-    EXPECT_EQ(requests[1].headerLines,
-              (std::vector<std::string>{"Authorization: Bearer tok-arrived-later",
-                                        "SecretKey: key-arrived-later"}));
+    EXPECT_EQ(requests[0].headerLines,
+              (std::vector<std::string>{"Authorization: Bearer " + kToken, "SecretKey: " + kKey}));
+    EXPECT_EQ(requests[1].headerLines, (std::vector<std::string>{"Authorization: Bearer tok-arrived-later",
+                                                                 "SecretKey: key-arrived-later"}));
 }
 
 TEST_F(CostumeServiceClient, DefaultSettingsAimAtTheLocalReferenceService) {

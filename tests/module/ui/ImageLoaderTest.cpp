@@ -13,8 +13,8 @@
 #include "engine/log/Log.h"
 #include "engine/render/AssetLoaders.h"
 #include "engine/render/Material.h"
-#include "engine/render/Shader.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Shader.h"
 #include "engine/render/Texture2D.h"
 #include "module/bridge/InfoFromReact.h"
 #include "support/ContentStorage.h"
@@ -30,7 +30,7 @@ std::string ReadFile(const fs::path& p) {
 }
 
 const fs::path kStorage = fs::path(COMPANION_BINARY_DIR) / "content/storage/public/remote_resources";
-const std::string kDefaultPng = ReadFile(kStorage / "lobby_background/system/background1.png");   // 64 x 64
+const std::string kDefaultPng = ReadFile(kStorage / "lobby_background/system/background1.png");  // 64 x 64
 const std::string kScenePng = ReadFile(kStorage / "lobby_background/system/background1_scene1.png");
 
 class ImageLoaderTest : public ::testing::Test {
@@ -77,8 +77,10 @@ protected:
 
     // Declared before the world: the world's HTTP client closes its kept-alive connections first.
     testing_support::LoopbackHttpServer server{[](httplib::Server& s) {
-        s.Get("/wallpaper.png", [](const httplib::Request&, httplib::Response& r) { r.set_content(kScenePng, "image/png"); });
-        s.Get("/default.png", [](const httplib::Request&, httplib::Response& r) { r.set_content(kDefaultPng, "image/png"); });
+        s.Get("/wallpaper.png",
+              [](const httplib::Request&, httplib::Response& r) { r.set_content(kScenePng, "image/png"); });
+        s.Get("/default.png",
+              [](const httplib::Request&, httplib::Response& r) { r.set_content(kDefaultPng, "image/png"); });
         s.Get("/missing.png", [](const httplib::Request&, httplib::Response& r) { r.status = 404; });
     }};
     testing_support::ContentStorage storage{"image_loader"};

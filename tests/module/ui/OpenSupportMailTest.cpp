@@ -19,9 +19,7 @@ protected:
         engine::Settings::SetCurrent(settings);
         mail = world.CreateGameObject("SupportButton")->AddComponent<OpenSupportMail>();
     }
-    void TearDown() override {
-        engine::Settings::SetCurrent(saved);
-    }
+    void TearDown() override { engine::Settings::SetCurrent(saved); }
 
     engine::ScopedLogCapture log;
     engine::Settings saved;

@@ -61,7 +61,9 @@ protected:
     }
 
     std::uint32_t Mask() { return camera->GetComponent<engine::Camera>()->cullingMask(); }
-    float ShadowHeight() { return Get<FollowPosition>("BEXO_v4(Clone)/BEXO_Holder/Walk.001/sahdow")->TargetY; }
+    float ShadowHeight() {
+        return Get<FollowPosition>("BEXO_v4(Clone)/BEXO_Holder/Walk.001/sahdow")->TargetY;
+    }
 
     ChatModeController* chat = nullptr;
     engine::GameObject* camera = nullptr;
@@ -77,7 +79,8 @@ TEST_F(ChatModeControllerTest, EnteringChatZoomsTheMainCameraOnAShrunkenTiltedCo
     EXPECT_FALSE(Active("BEXO_v4(Clone)/ModelCamera"));
     EXPECT_FALSE(Active("BEXO_v4(Clone)/FreeLookCamera"));
     EXPECT_TRUE(Active("BEXO_v4(Clone)/MainCamera"));
-    ExpectNear(camera->transform()->position(), Object("BEXO_v4(Clone)/ModelCamera")->transform()->position());
+    ExpectNear(camera->transform()->position(),
+               Object("BEXO_v4(Clone)/ModelCamera")->transform()->position());
     EXPECT_TRUE(Active("BEXO_v4(Clone)/ZoomedLight"));
     EXPECT_FLOAT_EQ(ShadowHeight(), -0.025f);
     EXPECT_TRUE(ChatModeController::_isChat);

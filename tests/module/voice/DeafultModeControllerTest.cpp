@@ -44,7 +44,9 @@ protected:
         if (thenIdle) animator->Play("Idle");
         return state;
     }
-    static bool IsPokeReaction(const std::string& state) { return state == "Annoyed1" || state == "Annoyed3"; }
+    static bool IsPokeReaction(const std::string& state) {
+        return state == "Annoyed1" || state == "Annoyed3";
+    }
 
     DeafultModeController* lobby = nullptr;
     engine::Animator* animator = nullptr;
@@ -112,7 +114,9 @@ struct MissCase {
 TEST_F(DeafultModeControllerTest, APokeThatMissesTheCompanionOnlyWarns) {
     const MissCase cases[] = {
         // Down to the ground in front of the companion.
-        {{540, 10}, "Hit object: Ground (Tag: Untagged) at (", "Hit object is not tagged 'Player'. Tag found: Untagged"},
+        {{540, 10},
+         "Hit object: Ground (Tag: Untagged) at (",
+         "Hit object is not tagged 'Player'. Tag found: Untagged"},
         // Up into the empty sky.
         {{540, 1910}, nullptr, "Raycast did not hit anything at position (540.00, 1910.00)"},
     };
@@ -181,7 +185,8 @@ TEST_F(DeafultModeControllerTest, TouchTrackingRestsDuringChatAndAngerAndWarnsWi
 
 TEST_F(DeafultModeControllerTest, TouchesOnAnElementOfTheUILayerAreNotTracked) {
     // Two panels over the bottom-left corner of an overlay canvas; only one is on the "UI" layer.
-    const char* kPanels = R"({"scene": "MainScene", "objects": [{"name": "Canvas", "components": [{"type": "Canvas"}],
+    const char* kPanels =
+        R"({"scene": "MainScene", "objects": [{"name": "Canvas", "components": [{"type": "Canvas"}],
       "children": [
         {"name": "Menu", "layer": "UI", "position": [100, 100, 0],
          "components": [{"type": "RectTransform", "fields": {"sizeDelta": [200, 200]}}, {"type": "Image"}]},

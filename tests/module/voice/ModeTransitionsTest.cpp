@@ -20,7 +20,7 @@ using modes_test::ModesFixture;
 
 struct ModeState {
     bool isLobby, isChat;
-    bool modelCamera, mainCamera, freeLookCamera;  // active
+    bool modelCamera, mainCamera, freeLookCamera;                // active
     bool tilt, touchHandler, lobbyController, movement, player;  // enabled
     bool operator==(const ModeState&) const = default;
 };
@@ -83,17 +83,23 @@ struct RefusalCase {
     const char* name;
     From from;
     const char* request;
-    ModeState right;     // one frame after the request
-    ModeState settled;   // half a second later
+    ModeState right;    // one frame after the request
+    ModeState settled;  // half a second later
 };
 
 class ModeRequests : public ModeTransitions, public ::testing::WithParamInterface<RefusalCase> {
 protected:
     void GoTo(From from) {
         switch (from) {
-            case From::Lobby: break;
-            case From::Island: Navigate("island"); break;
-            case From::Chat: Navigate("chat"); StepSeconds(0.5); break;
+            case From::Lobby:
+                break;
+            case From::Island:
+                Navigate("island");
+                break;
+            case From::Chat:
+                Navigate("chat");
+                StepSeconds(0.5);
+                break;
             case From::LeavingChat:
                 Navigate("chat");
                 StepSeconds(0.5);
@@ -123,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"ChatToIslandIsRefused", From::Chat, "island", kChat, kChat},
                       RefusalCase{"LeavingChatRefusesChat", From::LeavingChat, "chat", kChat, kLobby},
                       RefusalCase{"LeavingChatRefusesIsland", From::LeavingChat, "island", kChat, kLobby},
-                      RefusalCase{"LeavingChatAgainStartsAnotherExit", From::LeavingChat, "lobby", kChat, kLobby}),
+                      RefusalCase{"LeavingChatAgainStartsAnotherExit", From::LeavingChat, "lobby", kChat,
+                                  kLobby}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

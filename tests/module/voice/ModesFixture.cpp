@@ -143,12 +143,13 @@ void ResetSharedState() {
 
 ModesAssets::ModesAssets() {
     std::string error;
-    std::unique_ptr<engine::AnimatorController> body = engine::AnimatorController::Parse(kBodyAnimator, "BEXO_Body", error);
+    std::unique_ptr<engine::AnimatorController> body =
+        engine::AnimatorController::Parse(kBodyAnimator, "BEXO_Body", error);
     EXPECT_TRUE(body) << error;
     if (body) assets_[{"animator", "BEXO_Body"}] = std::move(body);
     engine::Shader* lit = engine::Shader::Find("Companion/Lit");
-    for (const auto& [key, alpha] : {std::pair<const char*, float>{"Mat_Face", 1}, {"Mat_Background", 0},
-                                     {"Mat_Sand", 0}}) {
+    for (const auto& [key, alpha] :
+         {std::pair<const char*, float>{"Mat_Face", 1}, {"Mat_Background", 0}, {"Mat_Sand", 0}}) {
         auto material = std::make_unique<engine::Material>(key, lit);
         material->setColor({1, 1, 1, alpha});
         assets_[{"material", key}] = std::move(material);
@@ -171,20 +172,22 @@ engine::Material* ModesAssets::MaterialNamed(const std::string& key) const {
 
 SceneObjects MainSceneObjects() {
     SceneObjects objects = CommonObjects();
-    objects.insert(objects.end(), {
-        {"Ground", R"({"name": "Ground", "position": [0, -0.5, 0],
+    objects.insert(
+        objects.end(),
+        {
+            {"Ground", R"({"name": "Ground", "position": [0, -0.5, 0],
            "components": [{"type": "BoxCollider", "fields": {"size": [40, 1, 40]}}]})"},
-        {"EventSystem", R"({"name": "EventSystem", "components": [{"type": "EventSystem"}]})"},
-        {"ControllerTower", R"({"name": "ControllerTower", "components": [{"type": "ChatModeController",
+            {"EventSystem", R"({"name": "EventSystem", "components": [{"type": "EventSystem"}]})"},
+            {"ControllerTower", R"({"name": "ControllerTower", "components": [{"type": "ChatModeController",
            "fields": {"transitionSpeed": 0.6}}]})"},
-        {"island3", R"({"name": "island3", "components": [{"type": "SwitchingMode_Island",
+            {"island3", R"({"name": "island3", "components": [{"type": "SwitchingMode_Island",
            "fields": {"Materialss": ["island3/Sand"], "IslandProps": ["island3/Palm"]}}],
            "children": [
              {"name": "Sand", "components": [{"type": "MeshRenderer", "fields": {"sharedMaterials": ["Mat_Sand"]}}]},
              {"name": "Palm", "active": false}]})"},
-        {"Addons", R"({"name": "Addons", "components": [{"type": "BEXO_Addon_Controller"}]})"},
-        {"BEXO_v4(Clone)", kCompanion},
-    });
+            {"Addons", R"({"name": "Addons", "components": [{"type": "BEXO_Addon_Controller"}]})"},
+            {"BEXO_v4(Clone)", kCompanion},
+        });
     return objects;
 }
 
@@ -221,7 +224,8 @@ engine::Scene* ModesFixture::LoadScene(const std::string& sceneName, const Scene
     engine::Scene* scene = world.sceneManager().CreateScene(sceneName);
     world.sceneManager().SetActiveScene(scene);
     std::string error;
-    auto doc = engine::SceneDocument::Parse(SceneText(sceneName, objects), sceneName + ".json", error, &assets);
+    auto doc =
+        engine::SceneDocument::Parse(SceneText(sceneName, objects), sceneName + ".json", error, &assets);
     EXPECT_TRUE(doc) << error;
     if (!doc) return scene;
     doc->Instantiate(world, scene);
@@ -242,7 +246,8 @@ engine::GameObject* ModesFixture::Object(const std::string& path) {
         for (engine::GameObject* root : scene->GetRootGameObjects()) {
             if (root->name() != rootName) continue;
             if (rootName == path) return root;
-            if (engine::Transform* t = root->transform()->Find(path.substr(rootName.size() + 1))) return t->gameObject();
+            if (engine::Transform* t = root->transform()->Find(path.substr(rootName.size() + 1)))
+                return t->gameObject();
         }
     }
     return nullptr;

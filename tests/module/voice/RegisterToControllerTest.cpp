@@ -34,7 +34,8 @@ using engine::Vector3;
 using modes_test::ModesFixture;
 using modes_test::SceneObjects;
 
-constexpr const char* kMainEvent = R"({"message_type":"navigation","data":{"event_name":"scene_loaded","source":"main"}})";
+constexpr const char* kMainEvent =
+    R"({"message_type":"navigation","data":{"event_name":"scene_loaded","source":"main"}})";
 constexpr const char* kFittingRoomEvent =
     "{\n"
     "    \"message_type\": \"navigation\",\n"
@@ -71,7 +72,8 @@ TEST_F(RegisterToControllerTest, InTheMainSceneTheCompanionIsWiredToEveryControl
     EXPECT_EQ(chat->ModalCamera.get(), Object("BEXO_v4(Clone)/ModelCamera"));
     EXPECT_EQ(chat->MainCamera.get(), Object("BEXO_v4(Clone)/MainCamera"));
     EXPECT_EQ(chat->FreeLookCamera.get(), Object("BEXO_v4(Clone)/FreeLookCamera"));
-    EXPECT_EQ(chat->PreviousLocation.get(), Object("BEXO_v4(Clone)/ModelCamera/CameraPoints/Previous")->transform());
+    EXPECT_EQ(chat->PreviousLocation.get(),
+              Object("BEXO_v4(Clone)/ModelCamera/CameraPoints/Previous")->transform());
     EXPECT_EQ(chat->ZoomedLocation.get(),
               Object("BEXO_v4(Clone)/ModelCamera/CameraPoints/ZoomLocation")->transform());
     EXPECT_EQ(chat->MainBEXO.get(), root->transform());
@@ -153,19 +155,40 @@ TEST_P(WiringGaps, AreLoggedAndStopWhereTheyStop) {
     EXPECT_FALSE(log->Contains("assigning self"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RegisterToController, WiringGaps,
-    ::testing::Values(
-        WiringGap{"NoFittingRoomController", "MainScene", "FittingRoomController", LogLevel::Error,
-                  "Core GameObjects missing", {}},
-        WiringGap{"NoMainController", "MainScene", "MainController", LogLevel::Error, "Core GameObjects missing", {}},
-        WiringGap{"NoMainControllerInTheFittingRoom", "FittingRoom_Scene", "MainController", LogLevel::Error,
-                  "Core GameObjects missing", {}},
-        WiringGap{"NoChatController", "MainScene", "ControllerTower", LogLevel::Warning,
-                  "ChatModeController not found.", {}},
-        WiringGap{"NoHostEntry", "FittingRoom_Scene", "GameManager", LogLevel::Warning,
-                  "InfoFromReact/GameManager not found.", {kFittingRoomEvent}}),
-    [](const ::testing::TestParamInfo<WiringGap>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(RegisterToController, WiringGaps,
+                         ::testing::Values(WiringGap{"NoFittingRoomController",
+                                                     "MainScene",
+                                                     "FittingRoomController",
+                                                     LogLevel::Error,
+                                                     "Core GameObjects missing",
+                                                     {}},
+                                           WiringGap{"NoMainController",
+                                                     "MainScene",
+                                                     "MainController",
+                                                     LogLevel::Error,
+                                                     "Core GameObjects missing",
+                                                     {}},
+                                           WiringGap{"NoMainControllerInTheFittingRoom",
+                                                     "FittingRoom_Scene",
+                                                     "MainController",
+                                                     LogLevel::Error,
+                                                     "Core GameObjects missing",
+                                                     {}},
+                                           WiringGap{"NoChatController",
+                                                     "MainScene",
+                                                     "ControllerTower",
+                                                     LogLevel::Warning,
+                                                     "ChatModeController not found.",
+                                                     {}},
+                                           WiringGap{"NoHostEntry",
+                                                     "FittingRoom_Scene",
+                                                     "GameManager",
+                                                     LogLevel::Warning,
+                                                     "InfoFromReact/GameManager not found.",
+                                                     {kFittingRoomEvent}}),
+                         [](const ::testing::TestParamInfo<WiringGap>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(RegisterToControllerTest, TheIslandSwitchesCamerasAndComponentsAndTurnsTheCompanionToTheCamera) {
     BEXO_LightController::CostumeName = "cat";
@@ -233,7 +256,8 @@ TEST_F(RegisterToControllerTest, AftermathModelReturnsTheMainCameraToItsRestingP
     companion->_isTransitioning = true;
     camera->setPosition({3, 2, -3});
     Step();
-    const Vector3 toHolder = (Object("BEXO_v4(Clone)/BEXO_Holder")->transform()->position() - camera->position());
+    const Vector3 toHolder =
+        (Object("BEXO_v4(Clone)/BEXO_Holder")->transform()->position() - camera->position());
     EXPECT_GT(Vector3::Dot(camera->forward(), toHolder.Normalized()), 0.999f);
 
     companion->Aftermath_Model();
@@ -264,7 +288,8 @@ TEST_F(RegisterToControllerTest, FindDeepChildSearchesLevelByLevel) {
     EXPECT_EQ(RegisterToController::FindDeepChild(root->transform(), "Target"), shallow->transform());
     EXPECT_EQ(RegisterToController::FindDeepChild(a->transform(), "Target"), deep->transform());
     EXPECT_EQ(RegisterToController::FindDeepChild(root->transform(), "Root"), root->transform());
-    EXPECT_NE(RegisterToController::FindDeepChild(root->transform(), "Other"), nullptr) << "inactive ones too";
+    EXPECT_NE(RegisterToController::FindDeepChild(root->transform(), "Other"), nullptr)
+        << "inactive ones too";
     EXPECT_EQ(RegisterToController::FindDeepChild(root->transform(), "Missing"), nullptr);
     EXPECT_EQ(RegisterToController::FindDeepChild(nullptr, "Target"), nullptr);
 }

@@ -30,8 +30,10 @@ std::string FittingRoom(const std::string& headReference, const std::string& lef
     {"type": "CharacterCostumeData"}, {"type": "CharacterCustomizationController"}]},
   {"name": "Item_WizardColours", "components": [{"type": "Button"}, {"type": "AddingMaterialToButton", "fields": {
     "assetMaterial": "Wizard",
-    "HeadAssetMaterial": ")" + headReference + R"(", "BodyAssetMaterial": "Wizard", "UpperBodyAssetMaterial": "Wizard",
-    "LeftArmsAssetMaterial": "Wizard", "LeftFingerAssetMaterial": ")" + leftFingerReference + R"(",
+    "HeadAssetMaterial": ")" +
+           headReference + R"(", "BodyAssetMaterial": "Wizard", "UpperBodyAssetMaterial": "Wizard",
+    "LeftArmsAssetMaterial": "Wizard", "LeftFingerAssetMaterial": ")" +
+           leftFingerReference + R"(",
     "LeftLegAssetMaterial": "Wizard", "RightArmsAssetMaterial": "Wizard", "RightFingerAssetMaterial": "Wizard",
     "RightLegAssetMaterial": "Wizard", "CenterPointAssetMaterial": "Wizard_Centerpoint",
     "EquipIcon": "Item_WizardColours/EquipIcon"}}],
@@ -41,10 +43,11 @@ std::string FittingRoom(const std::string& headReference, const std::string& lef
 class AddingMaterialToButtonTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        storage.Write({{"materials/Wizard.json", R"({"name": "Wizard", "colors": {"_BaseColor": [0.3, 0.2, 0.8]}})"},
-                       {"materials/Wizard_Centerpoint.json", R"({"name": "Wizard_Centerpoint"})"}},
-                      {{"Wizard", "material", "materials/Wizard.json"},
-                       {"Wizard_Centerpoint", "material", "materials/Wizard_Centerpoint.json"}});
+        storage.Write(
+            {{"materials/Wizard.json", R"({"name": "Wizard", "colors": {"_BaseColor": [0.3, 0.2, 0.8]}})"},
+             {"materials/Wizard_Centerpoint.json", R"({"name": "Wizard_Centerpoint"})"}},
+            {{"Wizard", "material", "materials/Wizard.json"},
+             {"Wizard_Centerpoint", "material", "materials/Wizard_Centerpoint.json"}});
         auto& content = world.Service<engine::ContentCatalogue>();
         content.SetCacheFolder(storage.cache());
         content.RegisterLoader("material", engine::LoadMaterialAsset);

@@ -40,7 +40,9 @@ using namespace std::chrono_literals;
 const std::string kToken = "tok-outfit-31c9";
 const std::string kKey = "key-outfit-77d0";
 
-std::string Template(const std::string& name) { return R"({"template": {"name": ")" + name + R"("}})"; }
+std::string Template(const std::string& name) {
+    return R"({"template": {"name": ")" + name + R"("}})";
+}
 
 // The fitting room's wardrobe object, the companion with its ten slots and one wizard outfit button.
 const char* kFittingRoom = R"json({"scene": "FittingRoom_Scene", "objects": [
@@ -175,7 +177,8 @@ TEST_F(AddingOutFitToButtonTest, TapDressesTheCompanionEquipsLocallyPostsAndLigh
     EXPECT_EQ(entry.equipment_type_id, 1);
     EXPECT_EQ(entry.equipment_part_id, 1);
     EXPECT_EQ(BEXO_LightController::CostumeName, "wizard");
-    EXPECT_FLOAT_EQ(companion->transform()->Find("FrontLight")->GetComponent<engine::Light>()->intensity, 0.18f);
+    EXPECT_FLOAT_EQ(companion->transform()->Find("FrontLight")->GetComponent<engine::Light>()->intensity,
+                    0.18f);
     EXPECT_EQ(Equipped(), 1) << "the demo user's default costume until the post arrives";
 
     ASSERT_TRUE(
@@ -217,8 +220,8 @@ TEST_F(AddingOutFitToButtonTest, LeavingTheFittingRoomBeforeTheButtonIsBoundBind
 
 TEST_F(AddingOutFitToButtonTest, EveryMissingReferenceIsSkippedWithItsWarning) {
     ASSERT_TRUE(Ready());
-    for (const char* label : {"LeftArmOutfit", "LeftHandOutfit", "RightArmOutfit", "LeftLegOutfit", "RightLegOutfit",
-                              "BodyOutfit", "Tail"}) {
+    for (const char* label : {"LeftArmOutfit", "LeftHandOutfit", "RightArmOutfit", "LeftLegOutfit",
+                              "RightLegOutfit", "BodyOutfit", "Tail"}) {
         EXPECT_EQ(log->Count(std::string(label) + " is null. Skipping load."), 1u) << label;
     }
     EXPECT_EQ(log->CountLevel(engine::LogLevel::Warning), 7u);

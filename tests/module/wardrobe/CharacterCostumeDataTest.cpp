@@ -32,27 +32,28 @@ using Record = CharacterCustomizationData;
 
 // Slot order: head, body, left arms, left hand, right arms, right hand, left leg, right leg, back, tail.
 constexpr engine::Ref<engine::Transform> Outfit::*kSlots[] = {
-    &Outfit::HeadPosition,      &Outfit::BodyPosition,    &Outfit::LeftArmsPosition, &Outfit::LeftHandPosition,
-    &Outfit::RightArmsPosition, &Outfit::RightHandPosition, &Outfit::LeftLegPosition, &Outfit::RightLegPosition,
-    &Outfit::BackPosition,      &Outfit::TailPosition};
+    &Outfit::HeadPosition,     &Outfit::BodyPosition,      &Outfit::LeftArmsPosition,
+    &Outfit::LeftHandPosition, &Outfit::RightArmsPosition, &Outfit::RightHandPosition,
+    &Outfit::LeftLegPosition,  &Outfit::RightLegPosition,  &Outfit::BackPosition,
+    &Outfit::TailPosition};
 constexpr std::string Outfit::*kKeyFields[] = {
-    &Outfit::HeadObject,      &Outfit::BodyObject,    &Outfit::LeftArmsObject, &Outfit::LeftHandObject,
-    &Outfit::RightArmsObject, &Outfit::RightHandObject, &Outfit::LeftLegObject, &Outfit::RightLegObject,
+    &Outfit::HeadObject,      &Outfit::BodyObject,      &Outfit::LeftArmsObject, &Outfit::LeftHandObject,
+    &Outfit::RightArmsObject, &Outfit::RightHandObject, &Outfit::LeftLegObject,  &Outfit::RightLegObject,
     &Outfit::BackObject,      &Outfit::TailObject};
 constexpr std::string Record::*kTemplateFields[] = {
-    &Record::headTemplateName,      &Record::bodyTemplateName,      &Record::LeftArmsTemplateName,
-    &Record::LeftHandTemplateName,  &Record::RightArmsTemplateName, &Record::RightHandTemplateName,
-    &Record::LeftLegTemplateName,   &Record::RightLegTemplateName,  &Record::BackTemplateName,
+    &Record::headTemplateName,     &Record::bodyTemplateName,      &Record::LeftArmsTemplateName,
+    &Record::LeftHandTemplateName, &Record::RightArmsTemplateName, &Record::RightHandTemplateName,
+    &Record::LeftLegTemplateName,  &Record::RightLegTemplateName,  &Record::BackTemplateName,
     &Record::TailTemplateName};
 // Part order: head, body, upper body, left arms, left finger, left leg, right arms, right finger, right leg,
 // centre point.
 constexpr engine::Ref<engine::Material> Materials::*kCurrent[] = {
-    &Materials::CurrentHeadMat,     &Materials::CurrentBodyMat,   &Materials::CurrentUpperBodyMat,
-    &Materials::CurrentLeftArms,    &Materials::CurrentLeftFinger, &Materials::CurrentLeftLeg,
-    &Materials::CurrentRightArms,   &Materials::CurrentRightFinger, &Materials::CurrentRightLeg,
+    &Materials::CurrentHeadMat,       &Materials::CurrentBodyMat,     &Materials::CurrentUpperBodyMat,
+    &Materials::CurrentLeftArms,      &Materials::CurrentLeftFinger,  &Materials::CurrentLeftLeg,
+    &Materials::CurrentRightArms,     &Materials::CurrentRightFinger, &Materials::CurrentRightLeg,
     &Materials::CurrentCenterpointMat};
-constexpr const char* kBodyParts[] = {"Head",      "Body",      "UpperBody",   "LeftArms", "LeftFinger",
-                                      "LeftLeg",   "RightArms", "RightFinger", "RightLeg", "Centerpoint"};
+constexpr const char* kBodyParts[] = {"Head",    "Body",      "UpperBody",   "LeftArms", "LeftFinger",
+                                      "LeftLeg", "RightArms", "RightFinger", "RightLeg", "Centerpoint"};
 
 std::array<std::string, 10> Nine(const std::string& body, const std::string& centerpoint) {
     return {body, body, body, body, body, body, body, body, body, centerpoint};
@@ -69,35 +70,71 @@ struct CostumeRow {
 
 const std::vector<CostumeRow>& CostumeRows() {
     static const std::vector<CostumeRow> rows = {
-        {2, "", "tomato", {"tomato", "", "", "", "", "", "", "", "", ""}, Nine("TomatoRed", "Default_Centerpoint"), 1},
-        {3, "", "brocoli", {"brocoli", "", "", "", "", "", "", "", "", ""},
-         Nine("BrocoliGreen", "Default_Centerpoint"), 1},
-        {4, "", "cat", {"cat", "", "", "", "", "", "", "", "", "cat tail"}, Nine("Cat_Material", "Default_Centerpoint"),
+        {2,
+         "",
+         "tomato",
+         {"tomato", "", "", "", "", "", "", "", "", ""},
+         Nine("TomatoRed", "Default_Centerpoint"),
          1},
-        {5, "", "cowboy", {"CowboyHat", "GunBelt", "", "", "", "", "", "", "", ""},
-         {"Cowboy", "Cowboy", "Cowboy_Finger", "Cowboy", "Cowboy_Finger", "Cowboy_ArmsLeg", "Cowboy", "Cowboy_Finger",
-          "Cowboy_ArmsLeg", "Cowboy_Centerpoint"},
+        {3,
+         "",
+         "brocoli",
+         {"brocoli", "", "", "", "", "", "", "", "", ""},
+         Nine("BrocoliGreen", "Default_Centerpoint"),
          1},
-        {6, "", "knight", {"Knight_Helmet", "", "LeftArms_Knight", "", "RightArms_Knight", "", "", "", "KnightCape", ""},
-         {"Knight", "Knight", "Knight", "Knight", "Knight_ArmsLeg", "Knight_ArmsLeg", "Knight", "Knight_ArmsLeg",
-          "Knight_ArmsLeg", "Knight_Centerpoint"},
+        {4,
+         "",
+         "cat",
+         {"cat", "", "", "", "", "", "", "", "", "cat tail"},
+         Nine("Cat_Material", "Default_Centerpoint"),
          1},
-        {7, "", "archer", {"Hat", "", "Band_L", "", "Band_R", "", "", "", "Archer_Bag", ""},
-         {"Archer", "Archer_ArmsLeg", "Archer", "Archer_ArmsLeg", "Archer", "Archer", "Archer_ArmsLeg", "Archer",
-          "Archer", "Archer_Centerpoint"},
+        {5,
+         "",
+         "cowboy",
+         {"CowboyHat", "GunBelt", "", "", "", "", "", "", "", ""},
+         {"Cowboy", "Cowboy", "Cowboy_Finger", "Cowboy", "Cowboy_Finger", "Cowboy_ArmsLeg", "Cowboy",
+          "Cowboy_Finger", "Cowboy_ArmsLeg", "Cowboy_Centerpoint"},
          1},
-        {8, "", "wizard", {"WizardHat", "", "", "", "", "Wand", "", "", "WizardCape", ""},
-         Nine("Wizard", "Wizard_Centerpoint"), 1},
-        {9, "", "ninja", {"Ninja_Head", "", "", "", "", "", "", "", "NinjaCape", ""},
+        {6,
+         "",
+         "knight",
+         {"Knight_Helmet", "", "LeftArms_Knight", "", "RightArms_Knight", "", "", "", "KnightCape", ""},
+         {"Knight", "Knight", "Knight", "Knight", "Knight_ArmsLeg", "Knight_ArmsLeg", "Knight",
+          "Knight_ArmsLeg", "Knight_ArmsLeg", "Knight_Centerpoint"},
+         1},
+        {7,
+         "",
+         "archer",
+         {"Hat", "", "Band_L", "", "Band_R", "", "", "", "Archer_Bag", ""},
+         {"Archer", "Archer_ArmsLeg", "Archer", "Archer_ArmsLeg", "Archer", "Archer", "Archer_ArmsLeg",
+          "Archer", "Archer", "Archer_Centerpoint"},
+         1},
+        {8,
+         "",
+         "wizard",
+         {"WizardHat", "", "", "", "", "Wand", "", "", "WizardCape", ""},
+         Nine("Wizard", "Wizard_Centerpoint"),
+         1},
+        {9,
+         "",
+         "ninja",
+         {"Ninja_Head", "", "", "", "", "", "", "", "NinjaCape", ""},
          {"Ninja", "Ninja", "Ninja", "Ninja_ArmsLeg", "Ninja", "Ninja", "Ninja_ArmsLeg", "Ninja", "Ninja",
           "Ninja_Centerpoint"},
          1},
-        {10, "", "viking", {"Viking_Head", "", "Viking_LeftArms", "", "Viking_RightArms", "", "", "", "VikingCape", ""},
-         {"Viking", "Viking", "Viking", "Viking", "Viking_ArmsLeg", "Viking_ArmsLeg", "Viking", "Viking_ArmsLeg",
-          "Viking_ArmsLeg", "Viking_Centerpoint"},
+        {10,
+         "",
+         "viking",
+         {"Viking_Head", "", "Viking_LeftArms", "", "Viking_RightArms", "", "", "", "VikingCape", ""},
+         {"Viking", "Viking", "Viking", "Viking", "Viking_ArmsLeg", "Viking_ArmsLeg", "Viking",
+          "Viking_ArmsLeg", "Viking_ArmsLeg", "Viking_Centerpoint"},
          1},
         // The default row, whose head is the scene's HeadNow.
-        {1, "Hat", "default", {"Hat", "", "", "", "", "", "", "", "", ""}, Nine("BEXO_White", "Default_Centerpoint"),
+        {1,
+         "Hat",
+         "default",
+         {"Hat", "", "", "", "", "", "", "", "", ""},
+         Nine("BEXO_White", "Default_Centerpoint"),
          0.6f},
         {0, "", "default", {}, Nine("BEXO_White", "Default_Centerpoint"), 0.6f},
         {11, "", "default", {}, Nine("BEXO_White", "Default_Centerpoint"), 0.6f},
@@ -141,7 +178,8 @@ TEST(CharacterCostumeData, EveryCostumeTableRowIsRestoredOnceALateEquippedItemAr
     for (const CostumeRow& row : CostumeRows()) {
         SCOPED_TRACE("equipment_id " + std::to_string(row.equipmentId));
         EquippedItemService service(row.equipmentId, /*held=*/true);
-        WardrobeScene scene("table", SceneOptions{.headNow = row.headNow, .serviceBaseUrl = service.BaseUrl()});
+        WardrobeScene scene("table",
+                            SceneOptions{.headNow = row.headNow, .serviceBaseUrl = service.BaseUrl()});
         engine::ScopedLogCapture log;
         scene.costume->StartCoroutine(scene.costume->OnGameInitialized());
 
@@ -203,7 +241,8 @@ TEST(CharacterCostumeData, ReturnRestoresTheCurrentListAtOnceWithWizardMaterials
     for (const char* part : {"Head", "Body", "UpperBody", "LeftArms", "LeftFinger", "LeftLeg", "RightArms",
                              "RightFinger", "RightLeg"}) {
         EXPECT_EQ(scene.BodyPart(part)->shader()->name(), "Companion/Lit") << part;
-        EXPECT_EQ(scene.BodyPart(part)->GetColor("_BaseColor"), scene.materials->CurrentHeadMat->GetColor("_BaseColor"))
+        EXPECT_EQ(scene.BodyPart(part)->GetColor("_BaseColor"),
+                  scene.materials->CurrentHeadMat->GetColor("_BaseColor"))
             << part;
     }
     EXPECT_EQ(scene.BodyPart("Centerpoint")->GetColor("_BaseColor"),
@@ -211,16 +250,17 @@ TEST(CharacterCostumeData, ReturnRestoresTheCurrentListAtOnceWithWizardMaterials
     EXPECT_EQ(scene.materials->CurrentCenterpointMat->name(), "Wizard_Centerpoint");
 
     scene.StepFor(0.3);
-    EXPECT_EQ(WardrobeScene::ChildNames(scene.outfit->HeadPosition.get()), std::vector<std::string>{"WizardHat(Clone)"});
-    EXPECT_EQ(WardrobeScene::ChildNames(scene.outfit->RightHandPosition.get()), std::vector<std::string>{"Wand(Clone)"});
+    EXPECT_EQ(WardrobeScene::ChildNames(scene.outfit->HeadPosition.get()),
+              std::vector<std::string>{"WizardHat(Clone)"});
+    EXPECT_EQ(WardrobeScene::ChildNames(scene.outfit->RightHandPosition.get()),
+              std::vector<std::string>{"Wand(Clone)"});
     EXPECT_EQ(WardrobeScene::ChildNames(scene.outfit->BackPosition.get()),
               std::vector<std::string>{"WizardCape(Clone)"});
 
     // The service's later answer replaces the list but starts no restore of its own.
     service.Release();
-    ASSERT_TRUE(scene.StepUntil([] {
-        return ReceivingCostumeDataFromServer::tata->data->front().equipment_id == 4;
-    }));
+    ASSERT_TRUE(scene.StepUntil(
+        [] { return ReceivingCostumeDataFromServer::tata->data->front().equipment_id == 4; }));
     scene.StepFor(0.3);
     EXPECT_EQ(log->Count("clearing costume"), 1u);
     EXPECT_EQ(BEXO_LightController::CostumeName, "wizard");
@@ -238,7 +278,8 @@ TEST(CharacterCostumeData, KeysThatFailToLoadOrInstantiateLeaveTheOtherPartsAndS
     EXPECT_TRUE(log->Contains("9    10"));
     EXPECT_FALSE(log->Contains("Loaded all"));
     EXPECT_EQ(log->Count("Cannot change material! CurrentMat is null."), 1u);
-    EXPECT_EQ(WardrobeScene::ChildNames(scene.outfit->HeadPosition.get()), std::vector<std::string>{"WizardHat(Clone)"});
+    EXPECT_EQ(WardrobeScene::ChildNames(scene.outfit->HeadPosition.get()),
+              std::vector<std::string>{"WizardHat(Clone)"});
     EXPECT_EQ(WardrobeScene::ChildNames(scene.outfit->BackPosition.get()),
               std::vector<std::string>{"WizardCape(Clone)"});
     EXPECT_TRUE(WardrobeScene::ChildNames(scene.outfit->RightHandPosition.get()).empty());
@@ -275,7 +316,8 @@ TEST(CharacterCostumeData, RestoreWithoutAnEquippedEntryKeepsTheCostumeAndStopsP
         ASSERT_TRUE(scene.costume->CoC);
         EXPECT_EQ(log->Count("No equipped item to restore; the costume stays as it is."), 1u);
         EXPECT_FALSE(log->Contains("clearing costume"));
-        EXPECT_EQ(WardrobeScene::ChildNames(scene.outfit->HeadPosition.get()), std::vector<std::string>{"OldHat"});
+        EXPECT_EQ(WardrobeScene::ChildNames(scene.outfit->HeadPosition.get()),
+                  std::vector<std::string>{"OldHat"});
         EXPECT_TRUE(oldHat->IsAlive());
         EXPECT_EQ(scene.outfit->HeadObject, "OldHat");
         EXPECT_EQ(BEXO_LightController::CostumeName, "cat");
@@ -291,7 +333,8 @@ std::string ReadAll(const std::filesystem::path& path) {
 
 TEST(CharacterCostumeData, SaveReplacesTheCostumeFileWithTheIndentedRecord) {
     WardrobeScene scene("save");
-    std::ofstream(scene.CostumeFile()) << std::string(4000, 'x');  // longer than the record: nothing may remain
+    std::ofstream(scene.CostumeFile())
+        << std::string(4000, 'x');  // longer than the record: nothing may remain
     scene.costume->CCD.headTemplateName = "WizardHat";
     scene.costume->CCD.RightHandTemplateName = "Wand";
     scene.costume->CCD.CenterpointMaterialName = "Wizard_Centerpoint";

@@ -66,10 +66,10 @@ TEST(CharacterCustomizationController, ReceivingNewMaterialRecordsTheTenKeysEven
     m.CurrentHeadMat = scene.BodyPart("InnerEar");  // something the failed load must clear
     m.ReceivingNewMaterial("h", "b", "ub", "la", "lf", "ll", "ra", "rf", "rl", "cp");
     const CharacterCustomizationData& r = scene.costume->CCD;
-    EXPECT_EQ((std::vector<std::string>{r.HeadMaterialName, r.BodyMaterialName, r.UpperBodyMaterialName,
-                                        r.LeftArmsMaterialName, r.LeftFingerMaterialName, r.LeftLegMaterialName,
-                                        r.RightArmsMaterialName, r.RightFingerMaterialName, r.RightLegMaterialName,
-                                        r.CenterpointMaterialName}),
+    EXPECT_EQ((std::vector<std::string>{
+                  r.HeadMaterialName, r.BodyMaterialName, r.UpperBodyMaterialName, r.LeftArmsMaterialName,
+                  r.LeftFingerMaterialName, r.LeftLegMaterialName, r.RightArmsMaterialName,
+                  r.RightFingerMaterialName, r.RightLegMaterialName, r.CenterpointMaterialName}),
               (std::vector<std::string>{"h", "b", "ub", "la", "lf", "ll", "ra", "rf", "rl", "cp"}));
     scene.StepFor(0.05);
     EXPECT_FALSE(m.CurrentHeadMat);
@@ -115,11 +115,16 @@ TEST(CharacterCustomizationController, AnApplyBeforeTheLoadsCompleteUsesWhatTheS
 // Each delayed entry applies its own part, and only 0.1 s later.
 TEST(CharacterCustomizationController, DelayedEntriesApplyTheirOwnPartOneTenthOfASecondLater) {
     const std::pair<const char*, const char*> entries[] = {
-        {"ChangeColour_Head", "Head"},           {"ChangeColour_Body", "Body"},
-        {"ChangeColour_UpperBody", "UpperBody"}, {"ChangeColour_CenterPoint", "Centerpoint"},
-        {"ChangeColour_LeftArms", "LeftArms"},   {"ChangeColour_LeftLegs", "LeftLeg"},
-        {"ChangeColour_RightArms", "RightArms"}, {"ChangeColour_RightLegs", "RightLeg"},
-        {"ChangeColour_LeftFinger", "LeftFinger"}, {"ChangeColour_RightFinger", "RightFinger"},
+        {"ChangeColour_Head", "Head"},
+        {"ChangeColour_Body", "Body"},
+        {"ChangeColour_UpperBody", "UpperBody"},
+        {"ChangeColour_CenterPoint", "Centerpoint"},
+        {"ChangeColour_LeftArms", "LeftArms"},
+        {"ChangeColour_LeftLegs", "LeftLeg"},
+        {"ChangeColour_RightArms", "RightArms"},
+        {"ChangeColour_RightLegs", "RightLeg"},
+        {"ChangeColour_LeftFinger", "LeftFinger"},
+        {"ChangeColour_RightFinger", "RightFinger"},
     };
     for (const auto& [entry, part] : entries) {
         SCOPED_TRACE(entry);
@@ -130,8 +135,8 @@ TEST(CharacterCustomizationController, DelayedEntriesApplyTheirOwnPartOneTenthOf
         scene.StepFor(0.09);
         EXPECT_FALSE(Recoloured(scene, part));
         scene.StepFor(0.02);
-        for (const char* other : {"Head", "Body", "UpperBody", "Centerpoint", "LeftArms", "LeftLeg", "RightArms",
-                                  "RightLeg", "LeftFinger", "RightFinger"}) {
+        for (const char* other : {"Head", "Body", "UpperBody", "Centerpoint", "LeftArms", "LeftLeg",
+                                  "RightArms", "RightLeg", "LeftFinger", "RightFinger"}) {
             EXPECT_EQ(Recoloured(scene, other), std::string_view(other) == part) << other;
         }
     }

@@ -27,7 +27,8 @@ struct Keys {
 engine::Coroutine Attach(WardrobeScene& scene, const Keys& k, const std::string& itemCode = "") {
     CharacterOutfitController* o = scene.outfit;
     return o->StartCoroutine(o->AttachItemToObject(k.head, k.body, k.leftarms, k.lefthand, k.rightarms,
-                                                   k.righthand, k.leftleg, k.rightleg, k.back, k.tail, itemCode));
+                                                   k.righthand, k.leftleg, k.rightleg, k.back, k.tail,
+                                                   itemCode));
 }
 
 engine::GameObject* Only(const engine::Ref<engine::Transform>& slot) {

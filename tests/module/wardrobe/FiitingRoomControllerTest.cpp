@@ -36,7 +36,9 @@ float Yaw(const engine::Transform& t) {
     return y > 180 ? y - 360 : y;
 }
 
-float AngleBetween(float a, float b) { return std::fabs(engine::Mathf::DeltaAngle(a, b)); }
+float AngleBetween(float a, float b) {
+    return std::fabs(engine::Mathf::DeltaAngle(a, b));
+}
 
 class FiitingRoomControllerTest : public ::testing::Test {
 protected:
@@ -221,7 +223,8 @@ TEST_F(FiitingRoomControllerTest, EachPanelStateMovesEverythingToItsPlaceInATwoT
         bool zoomOutShown;
     };
     const State states[] = {
-        {"hidden", &FiitingRoomController::ClosingUI_BEXO, -337.5f, 1.5f, 45, 0.32f, -0.05f, -0.11f, -0.08f, true},
+        {"hidden", &FiitingRoomController::ClosingUI_BEXO, -337.5f, 1.5f, 45, 0.32f, -0.05f, -0.11f, -0.08f,
+         true},
         {"shown", &FiitingRoomController::OpenningUI_BEXO, 352, 1, 40, 0.3f, 0, 10, -0.052f, true},
     };
     for (const State& s : states) {
@@ -361,7 +364,8 @@ protected:
         go->AddComponent<engine::RectTransform>()->sizeDelta = {1000, 300};
         engine::GameObject* content = world.CreateGameObject(name + "Content");
         content->transform()->SetParent(go->transform(), false);
-        for (int i = 0; i < 3; ++i) world.CreateGameObject("Panel")->transform()->SetParent(content->transform(), false);
+        for (int i = 0; i < 3; ++i)
+            world.CreateGameObject("Panel")->transform()->SetParent(content->transform(), false);
         auto* scroller = go->AddComponent<engine::PageScroller>();
         scroller->content = content->AddComponent<engine::RectTransform>();
         scroller->startingPanel = startingPanel;
@@ -434,7 +438,8 @@ TEST_F(FiitingRoomPages, SwipingTheTabStripDimsTheTabsAndLightsTheNewlyCentredOn
     engine::GameObject* strip = Element("TabStrip", canvas, {540, 250}, {1000, 300});
     engine::GameObject* content = world.CreateGameObject("TabStripContent");
     content->transform()->SetParent(strip->transform(), false);
-    for (int i = 0; i < 3; ++i) world.CreateGameObject("Tab")->transform()->SetParent(content->transform(), false);
+    for (int i = 0; i < 3; ++i)
+        world.CreateGameObject("Tab")->transform()->SetParent(content->transform(), false);
     auto* scroller = strip->AddComponent<engine::PageScroller>();
     scroller->content = content->AddComponent<engine::RectTransform>();
     scroller->onPanelCenteringTargets = {view->gameObject()};
@@ -463,7 +468,8 @@ TEST_F(FiitingRoomPages, SwitchTabShowsOneWindowAndConfirmationPanelsClose) {
     view->SwitchTab(9);
     for (size_t i = 0; i < 3; ++i) EXPECT_FALSE(view->TabWindows[i]->activeSelf()) << i;
 
-    view->ConfirmationPanels = {world.CreateGameObject("Confirm_Tomato"), world.CreateGameObject("Confirm_Cat")};
+    view->ConfirmationPanels = {world.CreateGameObject("Confirm_Tomato"),
+                                world.CreateGameObject("Confirm_Cat")};
     view->CloseConfirmationPanel();
     for (const auto& p : view->ConfirmationPanels) EXPECT_FALSE(p->activeSelf());
 }

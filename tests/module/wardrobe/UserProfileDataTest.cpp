@@ -72,7 +72,8 @@ TEST(UserProfileData, TheFileLivesInThePersistentDataFolderAndRoundTrips) {
     profile.IdName = "bexo-fan";
     profile.CostumeTomato_1 = 1;
     std::string error;
-    ASSERT_TRUE(profile.WriteFile(UserProfileData::FilePath(), UserProfileData::FileLayout::Indented, error)) << error;
+    ASSERT_TRUE(profile.WriteFile(UserProfileData::FilePath(), UserProfileData::FileLayout::Indented, error))
+        << error;
     std::ifstream in(UserProfileData::FilePath());
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(UserProfileData::FromFileText(text, error), profile);

@@ -49,9 +49,11 @@ void WriteFixtureContent(testing_support::ContentStorage& storage, const std::se
     for (const auto& a : (*manifest.value)["assets"]) {
         const std::string key = a["key"].get<std::string>();
         if (without.contains(key)) continue;
-        testing_support::StorageAsset asset{key, a["kind"].get<std::string>(), a["bundle"].get<std::string>()};
+        testing_support::StorageAsset asset{key, a["kind"].get<std::string>(),
+                                            a["bundle"].get<std::string>()};
         asset.labels = a["labels"].get<std::vector<std::string>>();
-        if (a.contains("dependencies")) asset.dependencies = a["dependencies"].get<std::vector<std::string>>();
+        if (a.contains("dependencies"))
+            asset.dependencies = a["dependencies"].get<std::vector<std::string>>();
         const bool shipped = asset.bundle.starts_with("materials/");
         bundles[asset.bundle] = ReadFile((shipped ? kStaged : kFixture) / asset.bundle);
         ASSERT_FALSE(bundles[asset.bundle].empty()) << asset.bundle;
@@ -95,13 +97,14 @@ const char* kScene = R"json({"scene": "MainScene", "objects": [
      {"name": "BackLight", "components": [{"type": "Light", "fields": {"intensity": 0.5}}]}]}
 ]})json";
 
-constexpr const char* kBodyPartNames[] = {"Head",     "Body",      "UpperBody", "OuterEar",
-                                          "InnerEar", "Centerpoint", "LeftArms", "RightArms",
-                                          "LeftLeg",  "RightLeg",  "LeftFinger", "RightFinger"};
+constexpr const char* kBodyPartNames[] = {"Head",     "Body",        "UpperBody",  "OuterEar",
+                                          "InnerEar", "Centerpoint", "LeftArms",   "RightArms",
+                                          "LeftLeg",  "RightLeg",    "LeftFinger", "RightFinger"};
 
 }  // namespace
 
-EquippedItemService::EquippedItemService(int equipmentId, bool held) : equipmentId_(equipmentId), held_(held) {
+EquippedItemService::EquippedItemService(int equipmentId, bool held)
+    : equipmentId_(equipmentId), held_(held) {
     server_ = std::make_unique<testing_support::LoopbackHttpServer>([this](httplib::Server& s) {
         s.set_keep_alive_max_count(1);
         s.Get(std::string(ReceivingCostumeDataFromServer::kEquippedItemPath),
@@ -178,7 +181,8 @@ WardrobeScene::WardrobeScene(const std::string& name, SceneOptions options)
     for (const char* label : {"Material", "Outfit"}) {
         auto download = content.DownloadDependenciesAsync(label);
         EXPECT_TRUE(StepUntil([&] { return download.IsDone(); }));
-        EXPECT_EQ(download.Status(), engine::AsyncOperationStatus::Succeeded) << download.OperationException();
+        EXPECT_EQ(download.Status(), engine::AsyncOperationStatus::Succeeded)
+            << download.OperationException();
         content.Release(download);
     }
 
