@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/Companion.h"
+#include "e2e/EmbeddedModule.h"
 #include "engine/ar/PlaneRaycaster.h"
 #include "engine/ar/PlaneTracker.h"
 #include "engine/ar/TrackedPlane.h"
@@ -31,20 +32,11 @@ using engine::Vector3;
 class ArEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("companion-ar-" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        companion::CompanionOptions o;
-        o.realTime = false;
-        o.platform = engine::RuntimePlatform::LinuxEditor;
-        o.settings.dataFolder = root / "data";
-        o.settings.cacheFolder = root / "cache";
-        o.settings.embeddedContentFolder = fs::path(COMPANION_BINARY_DIR) / "content";
-        o.settings.contentStorageBase.clear();
-        o.arRoom = (fs::path(COMPANION_BINARY_DIR) / "content" / "app" / "ar" / "room.json").string();
+        root = embedded::FreshRoot("companion-ar");
+        companion::CompanionOptions o = embedded::Options(root);
+        o.arRoom = embedded::ArRoom().string();
         c = std::make_unique<companion::Companion>(std::move(o));
-        for (int i = 0; i < 20000 && !log->Contains("✅ Finished loading and switching scenes."); ++i)
-            Frames(1);
-        ASSERT_TRUE(log->Contains("✅ Finished loading and switching scenes."));
+        ASSERT_TRUE(embedded::RunUntilLoaded(log, [&] { Frames(1); }));
         for (int i = 0; i < 600 && !c->world().Find("BEXO_v4(Clone)"); ++i) Frames(1);
         ASSERT_NE(c->world().Find("BEXO_v4(Clone)"), nullptr);
 

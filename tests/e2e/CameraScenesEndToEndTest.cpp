@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/Companion.h"
+#include "e2e/EmbeddedModule.h"
 #include "engine/ar/LiveCameraTexture.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -32,16 +33,9 @@ using engine::ScreenOrientation;
 class CameraScenes : public ::testing::Test {
 protected:
     void Start(const char* scene) {
-        root = fs::temp_directory_path() / ("companion-camscenes-" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        companion::CompanionOptions o;
-        o.realTime = false;
-        o.platform = engine::RuntimePlatform::LinuxEditor;
-        o.settings.dataFolder = root / "data";
-        o.settings.cacheFolder = root / "cache";
-        o.settings.embeddedContentFolder = fs::path(COMPANION_BINARY_DIR) / "content";
-        o.settings.contentStorageBase.clear();
-        o.arRoom = (fs::path(COMPANION_BINARY_DIR) / "content" / "app" / "ar" / "room.json").string();
+        root = embedded::FreshRoot("companion-camscenes");
+        companion::CompanionOptions o = embedded::Options(root);
+        o.arRoom = embedded::ArRoom().string();
         o.firstScene = scene;
         c = std::make_unique<companion::Companion>(std::move(o));
         Frames(2);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/Companion.h"
+#include "e2e/EmbeddedModule.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
@@ -47,13 +48,7 @@ protected:
     }
 
     companion::CompanionOptions Options() const {
-        companion::CompanionOptions o;
-        o.realTime = false;
-        o.platform = engine::RuntimePlatform::LinuxEditor;
-        o.settings.dataFolder = root / "data";
-        o.settings.cacheFolder = root / "cache";
-        o.settings.embeddedContentFolder = fs::path(COMPANION_BINARY_DIR) / "content";
-        o.settings.contentStorageBase.clear();
+        companion::CompanionOptions o = embedded::Options(root);
         o.settings.costumeServiceBaseUrl = "http://127.0.0.1:" + std::to_string(port);
         return o;
     }
@@ -97,7 +92,7 @@ TEST_F(CostumeRoad, WizardChosenInTheFittingRoomIsStoredAndRestoredInTheMainScen
     engine::ScopedLogCapture log;
     companion::Companion c(Options());
     engine::World& w = c.world();
-    ASSERT_TRUE(RunUntil(c, [&] { return log->Contains("✅ Finished loading and switching scenes."); }));
+    ASSERT_TRUE(RunUntil(c, [&] { return log->Contains(embedded::kLoaded); }));
     c.Send("GameManager", "GetUserDataFromReact",
            R"({"message_type":"user_data","user":{"user_token":"road-token","api_key":"road-key"}})");
     ASSERT_TRUE(RunUntil(c, [&] { return CompanionIn(w, "MainScene") != nullptr; }));

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/Companion.h"
+#include "e2e/EmbeddedModule.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -25,19 +26,10 @@ using engine::Vector3;
 class IslandOcclusion : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("companion-occlusion-" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        companion::CompanionOptions o;
-        o.realTime = false;
-        o.platform = engine::RuntimePlatform::LinuxEditor;
-        o.settings.dataFolder = root / "data";
-        o.settings.cacheFolder = root / "cache";
-        o.settings.embeddedContentFolder = fs::path(COMPANION_BINARY_DIR) / "content";
-        o.settings.contentStorageBase.clear();
+        root = embedded::FreshRoot("companion-occlusion");
+        companion::CompanionOptions o = embedded::Options(root);
         c = std::make_unique<companion::Companion>(std::move(o));
-        for (int i = 0; i < 20000 && !log->Contains("✅ Finished loading and switching scenes."); ++i)
-            c->Tick();
-        ASSERT_TRUE(log->Contains("✅ Finished loading and switching scenes."));
+        ASSERT_TRUE(embedded::RunUntilLoaded(log, [&] { c->Tick(); }));
         for (int i = 0; i < 600 && !c->world().Find("BEXO_v4(Clone)"); ++i) c->Tick();
         bexo = c->world().Find("BEXO_v4(Clone)");
         ASSERT_NE(bexo, nullptr);

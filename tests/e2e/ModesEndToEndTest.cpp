@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/Companion.h"
+#include "e2e/EmbeddedModule.h"
 #include "engine/anim/Animator.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -28,22 +29,13 @@ using engine::GameObject;
 class ModesEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("companion-modes-" + std::to_string(::getpid()));
-        fs::remove_all(root);
+        root = embedded::FreshRoot("companion-modes");
         // The mode flags are process-wide; another test in this binary may have left them elsewhere.
         DeafultModeController::_isLobby = true;
         ChatModeController::_isChat = false;
-        companion::CompanionOptions o;
-        o.realTime = false;
-        o.platform = engine::RuntimePlatform::LinuxEditor;
-        o.settings.dataFolder = root / "data";
-        o.settings.cacheFolder = root / "cache";
-        o.settings.embeddedContentFolder = fs::path(COMPANION_BINARY_DIR) / "content";
-        o.settings.contentStorageBase.clear();
+        companion::CompanionOptions o = embedded::Options(root);
         c = std::make_unique<companion::Companion>(std::move(o));
-        for (int i = 0; i < 20000 && !log->Contains("✅ Finished loading and switching scenes."); ++i)
-            Frames(1);
-        ASSERT_TRUE(log->Contains("✅ Finished loading and switching scenes."));
+        ASSERT_TRUE(embedded::RunUntilLoaded(log, [&] { Frames(1); }));
         Frames(60);  // the companion is spawned and wired
         bexo = c->world().Find("BEXO_v4(Clone)");
         ASSERT_NE(bexo, nullptr);

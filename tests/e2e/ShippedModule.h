@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/Companion.h"
+#include "e2e/EmbeddedModule.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
@@ -83,13 +84,7 @@ protected:
 
     companion::CompanionOptions Options(
         engine::RuntimePlatform platform = engine::RuntimePlatform::Android) const {
-        companion::CompanionOptions o;
-        o.realTime = false;
-        o.platform = platform;
-        o.settings.dataFolder = root / "data";
-        o.settings.cacheFolder = root / "cache";
-        o.settings.embeddedContentFolder = fs::path(COMPANION_BINARY_DIR) / "content";
-        o.settings.contentStorageBase.clear();
+        companion::CompanionOptions o = embedded::Options(root, platform);
         o.settings.costumeServiceBaseUrl = "http://127.0.0.1:" + std::to_string(port);
         return o;
     }
@@ -97,7 +92,7 @@ protected:
     // Creates the module and runs it until the main scene shows with its companion wired.
     void StartModule(engine::RuntimePlatform platform = engine::RuntimePlatform::Android) {
         module = std::make_unique<companion::Companion>(Options(platform));
-        ASSERT_TRUE(RunUntil([&] { return log->Contains("✅ Finished loading and switching scenes."); }));
+        ASSERT_TRUE(RunUntil([&] { return log->Contains(embedded::kLoaded); }));
         ASSERT_TRUE(RunUntil([&] { return CompanionIn("MainScene") != nullptr; }));
         Frames(30);  // the companion's wiring waits a frame; its costume initialisation 0.1 s
     }

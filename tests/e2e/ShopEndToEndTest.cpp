@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/Companion.h"
+#include "e2e/EmbeddedModule.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
@@ -57,16 +58,10 @@ protected:
             std::make_unique<costume::CostumeServer>(*store, costume::CostumeServer::Settings{"shop-key"});
         const int port = server->Start("127.0.0.1", 0);
 
-        companion::CompanionOptions o;
-        o.realTime = false;
-        o.platform = engine::RuntimePlatform::LinuxEditor;
-        o.settings.dataFolder = root / "data";
-        o.settings.cacheFolder = root / "cache";
-        o.settings.embeddedContentFolder = fs::path(COMPANION_BINARY_DIR) / "content";
-        o.settings.contentStorageBase.clear();
+        companion::CompanionOptions o = embedded::Options(root);
         o.settings.costumeServiceBaseUrl = "http://127.0.0.1:" + std::to_string(port);
         c = std::make_unique<companion::Companion>(std::move(o));
-        ASSERT_TRUE(RunUntil([&] { return log->Contains("✅ Finished loading and switching scenes."); }));
+        ASSERT_TRUE(RunUntil([&] { return log->Contains(embedded::kLoaded); }));
         c->Send("GameManager", "GetUserDataFromReact",
                 R"({"message_type":"user_data","user":{"user_token":"shop-token","api_key":"shop-key"}})");
         c->Send("GameManager", "GetDataFromReact", R"({"message_type":"navigation","target":"shop"})");
