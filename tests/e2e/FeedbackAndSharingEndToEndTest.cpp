@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/PlayerProcess.h"
 #include "engine/render/RenderImage.h"
 #include "services/CostumeServer.h"
 #include "services/CostumeStore.h"
@@ -98,40 +99,14 @@ protected:
 
     // The player headless and unthrottled with the input as a file, bounded to 90 s.
     Run Play(const std::string& input, std::vector<std::string> extra = {}) {
-        const fs::path in = folder / "stdin.jsonl", out = folder / "stdout.txt", err = folder / "stderr.txt";
-        std::ofstream(in, std::ios::binary) << input;
-        std::vector<std::string> argv{COMPANION_PLAYER_EXE, "--fast",           "--settings",
-                                      Settings().string(),  "--screenshot-dir", folder.string()};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int inFd = ::open(in.c_str(), O_RDONLY);
-            const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (inFd < 0 || outFd < 0 || errFd < 0) ::_exit(126);
-            ::dup2(inFd, STDIN_FILENO);
-            ::dup2(outFd, STDOUT_FILENO);
-            ::dup2(errFd, STDERR_FILENO);
-            std::vector<char*> raw;
-            for (auto& a : argv) raw.push_back(a.data());
-            raw.push_back(nullptr);
-            ::execv(raw[0], raw.data());
-            ::_exit(127);
-        }
+        std::vector<std::string> args{"--fast", "--settings", Settings().string(), "--screenshot-dir",
+                                      folder.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
         Run run;
-        int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                ADD_FAILURE() << "the player did not stop in time";
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.err = ReadFile(err);
+        const e2e::PlayerProcessResult result =
+            e2e::RunPlayerProcess(folder, args, input, std::chrono::seconds(90));
+        run.exitCode = result.exitCode;
+        run.err = result.err;
         return run;
     }
 

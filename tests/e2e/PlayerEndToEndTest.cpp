@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/PlayerProcess.h"
 #include "engine/data/Json.h"
 #include "engine/render/RenderImage.h"
 #include "support/LoopbackHttpServer.h"
@@ -50,11 +51,6 @@ struct PlayerRun {
     }
 };
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class PlayerEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -80,41 +76,12 @@ protected:
     // there before the first frame); bounded to 60 s.
     PlayerRun Run(const std::vector<std::string>& args, const std::string& input,
                   const std::vector<std::pair<std::string, std::string>>& env = {}) {
-        const fs::path in = folder / "stdin.jsonl", out = folder / "stdout.txt", err = folder / "stderr.txt";
-        std::ofstream(in, std::ios::binary) << input;
-        std::vector<std::string> argv{COMPANION_PLAYER_EXE};
-        argv.insert(argv.end(), args.begin(), args.end());
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int inFd = ::open(in.c_str(), O_RDONLY);
-            const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (inFd < 0 || outFd < 0 || errFd < 0) ::_exit(126);
-            ::dup2(inFd, STDIN_FILENO);
-            ::dup2(outFd, STDOUT_FILENO);
-            ::dup2(errFd, STDERR_FILENO);
-            for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-            std::vector<char*> raw;
-            for (auto& a : argv) raw.push_back(a.data());
-            raw.push_back(nullptr);
-            ::execv(raw[0], raw.data());
-            ::_exit(127);
-        }
+        const e2e::PlayerProcessResult result =
+            e2e::RunPlayerProcess(folder, args, input, std::chrono::seconds(60), env);
         PlayerRun run;
-        int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                ADD_FAILURE() << "the player did not stop in time";
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = ReadFile(out);
-        run.err = ReadFile(err);
+        run.exitCode = result.exitCode;
+        run.out = result.out;
+        run.err = result.err;
         return run;
     }
 

@@ -18,17 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/PlayerProcess.h"
 #include "support/VoiceServicePeer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testsupport::VoiceServicePeer;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> out;
@@ -57,50 +53,22 @@ protected:
     // The player in real time for `seconds`, pointed at the peer through its environment; the log lines.
     std::vector<std::string> RunPlayer(const VoiceServicePeer& peer, const std::string& microphone,
                                        int seconds) {
-        const fs::path in = folder / "stdin.jsonl", out = folder / "stdout.txt", err = folder / "stderr.txt";
-        std::ofstream(in) << "{\"wait\":" << seconds + 1 << "}\n";
         const engine::Settings s = engine::Settings::Current();
-        std::vector<std::string> env{
-            "COMPANION_VOICE_SERVICE_HOST=" + s.voiceServiceHost,
-            "COMPANION_VOICE_API_KEY=" + s.voiceApiKey.Reveal(),
-            "COMPANION_VOICE_CONFIG_ID=" + s.voiceConfigId,
-            "COMPANION_VOICE_SERVICE_CA_FILE=" + s.voiceServiceCaFile.string(),
-            "COMPANION_DATA_FOLDER=" + (folder / "data").string(),
-            "COMPANION_CACHE_FOLDER=" + (folder / "cache").string(),
+        const std::vector<std::pair<std::string, std::string>> env{
+            {"COMPANION_VOICE_SERVICE_HOST", s.voiceServiceHost},
+            {"COMPANION_VOICE_API_KEY", s.voiceApiKey.Reveal()},
+            {"COMPANION_VOICE_CONFIG_ID", s.voiceConfigId},
+            {"COMPANION_VOICE_SERVICE_CA_FILE", s.voiceServiceCaFile.string()},
+            {"COMPANION_DATA_FOLDER", (folder / "data").string()},
+            {"COMPANION_CACHE_FOLDER", (folder / "cache").string()},
         };
         (void)peer;
-        std::vector<std::string> argv{COMPANION_PLAYER_EXE, "--seconds", std::to_string(seconds),
-                                      "--microphone", microphone};
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            for (auto& e : env) ::putenv(e.data());
-            const int inFd = ::open(in.c_str(), O_RDONLY);
-            const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (inFd < 0 || outFd < 0 || errFd < 0) ::_exit(126);
-            ::dup2(inFd, STDIN_FILENO);
-            ::dup2(outFd, STDOUT_FILENO);
-            ::dup2(errFd, STDERR_FILENO);
-            std::vector<char*> raw;
-            for (auto& a : argv) raw.push_back(a.data());
-            raw.push_back(nullptr);
-            ::execv(raw[0], raw.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                ADD_FAILURE() << "the player did not stop in time";
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const e2e::PlayerProcessResult run = e2e::RunPlayerProcess(
+            folder, {"--seconds", std::to_string(seconds), "--microphone", microphone},
+            "{\"wait\":" + std::to_string(seconds + 1) + "}\n", std::chrono::seconds(90), env);
+        EXPECT_EQ(run.exitCode, 0);
         std::vector<std::string> lines;
-        for (auto& l : Lines(ReadFile(err))) {
+        for (auto& l : Lines(run.err)) {
             // "[info] text" → "text"
             const size_t close = l.find("] ");
             lines.push_back(l.rfind('[', 0) == 0 && close != std::string::npos ? l.substr(close + 2) : l);
