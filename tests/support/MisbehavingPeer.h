@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/LoopbackListener.h"
+
 namespace testing_support {
 
 class MisbehavingPeer {
@@ -30,18 +32,9 @@ public:
 
     explicit MisbehavingPeer(Mode mode, bool announceLength = false, std::string raw = {})
         : mode_(mode), announce_(announceLength), raw_(std::move(raw)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-            ::listen(listener_, 16) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            ::close(listener_);
-            throw std::runtime_error("MisbehavingPeer: cannot listen");
-        }
-        port_ = ntohs(address.sin_port);
+        const LoopbackListener listener = ListenOnLoopback("MisbehavingPeer");
+        listener_ = listener.fd;
+        port_ = listener.port;
         thread_ = std::thread([this] { Run(); });
     }
     ~MisbehavingPeer() {

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/LoopbackListener.h"
+
 namespace testing_support {
 
 struct RawRequest {
@@ -49,18 +51,9 @@ inline RawRequest SplitRaw(const std::string& raw) {
 class RawCaptureServer {
 public:
     explicit RawCaptureServer(std::string replyBody) : reply_(std::move(replyBody)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-            ::listen(listener_, 16) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            ::close(listener_);
-            throw std::runtime_error("RawCaptureServer: cannot listen");
-        }
-        port_ = ntohs(address.sin_port);
+        const LoopbackListener listener = ListenOnLoopback("RawCaptureServer");
+        listener_ = listener.fd;
+        port_ = listener.port;
         thread_ = std::thread([this] { Run(); });
     }
     ~RawCaptureServer() {
