@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/Companion.h"
+#include "e2e/EmbeddedModule.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -18,18 +19,9 @@ namespace fs = std::filesystem;
 
 TEST(SoundEffectsEndToEnd, ShippedEffectsAreDecodedAndPlayOnTheVoiceChatObject) {
     engine::ScopedLogCapture log;
-    const fs::path root = fs::temp_directory_path() / ("companion-sfx-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    companion::CompanionOptions o;
-    o.realTime = false;
-    o.platform = engine::RuntimePlatform::LinuxEditor;
-    o.settings.dataFolder = root / "data";
-    o.settings.cacheFolder = root / "cache";
-    o.settings.embeddedContentFolder = fs::path(COMPANION_BINARY_DIR) / "content";
-    o.settings.contentStorageBase.clear();
-    auto c = std::make_unique<companion::Companion>(std::move(o));
-    for (int i = 0; i < 20000 && !log->Contains("✅ Finished loading and switching scenes."); ++i) c->Tick();
-    ASSERT_TRUE(log->Contains("✅ Finished loading and switching scenes."));
+    const fs::path root = embedded::FreshRoot("companion-sfx");
+    auto c = std::make_unique<companion::Companion>(embedded::Options(root));
+    ASSERT_TRUE(embedded::RunUntilLoaded(log, [&] { c->Tick(); }));
     for (int i = 0; i < 10; ++i) c->Tick();
 
     engine::GameObject* voice = c->world().Find("VoiceChat");

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/Companion.h"
+#include "e2e/EmbeddedModule.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
@@ -16,14 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 companion::CompanionOptions HeadlessOptions(const fs::path& root) {
-    companion::CompanionOptions o;
-    o.realTime = false;
-    o.platform = engine::RuntimePlatform::LinuxEditor;
-    o.settings.dataFolder = root / "data";
-    o.settings.cacheFolder = root / "cache";
-    o.settings.embeddedContentFolder = fs::path(COMPANION_BINARY_DIR) / "content";
-    o.settings.contentStorageBase.clear();
-    return o;
+    return embedded::Options(root);
 }
 
 // Runs frames until the log shows `line` or the frame budget is spent.
