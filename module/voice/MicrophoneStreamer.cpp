@@ -36,13 +36,7 @@ void MicrophoneStreamer::Awake() {
 void MicrophoneStreamer::ConnectWebServer() {
     if (ws) return;  // one socket per streamer
     ws = voice::CreateVoiceSocket(world());
-    ws->OnOpen = [] { Log::Info("Connection opened"); };
-    ws->OnMessage = [](const std::string& text) { Log::Info(text); };
-    ws->OnError = [](const std::string& message) { Log::Error("Error: " + message); };
-    ws->OnClose = [](engine::WebSocketCloseCode code, const std::string& reason) {
-        Log::Info(voice::CloseReason(code, reason));
-        Log::Info("Connection closed");
-    };
+    voice::LogSocketEvents(*ws);
     voice::ConnectVoiceSocket(world(), *ws);
 }
 

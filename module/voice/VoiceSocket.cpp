@@ -45,6 +45,16 @@ void SendChunk(engine::WebSocket* ws, std::string_view base64) {
     LogNotOpen(ws);
 }
 
+void LogSocketEvents(engine::WebSocket& ws) {
+    ws.OnOpen = [] { engine::Log::Info("Connection opened"); };
+    ws.OnMessage = [](const std::string& text) { engine::Log::Info(text); };
+    ws.OnError = [](const std::string& message) { engine::Log::Error("Error: " + message); };
+    ws.OnClose = [](engine::WebSocketCloseCode code, const std::string& reason) {
+        engine::Log::Info(CloseReason(code, reason));
+        engine::Log::Info("Connection closed");
+    };
+}
+
 std::string CloseReason(engine::WebSocketCloseCode code, const std::string& reason) {
     return reason.empty() ? std::string(engine::ToString(code)) : reason;
 }

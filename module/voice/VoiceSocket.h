@@ -27,6 +27,10 @@ void ConnectVoiceSocket(engine::World& world, engine::WebSocket& ws);
 void SendChunk(engine::WebSocket* ws, std::string_view base64);
 void LogNotOpen(const engine::WebSocket* ws);
 
+// Handlers that log the socket's opening, every message, errors and the close, as the microphone
+// streamers report them.
+void LogSocketEvents(engine::WebSocket& ws);
+
 // The close reason as the handlers log it: the peer's reason, or the close code's name when it gave none.
 std::string CloseReason(engine::WebSocketCloseCode code, const std::string& reason);
 
