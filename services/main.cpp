@@ -65,29 +65,24 @@ int main(int argc, char** argv) try {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    try {
-        costume::CostumeStore store(dbPath);
-        store.SeedDemoUser(token);
-        costume::FeedbackStore feedbackStore(dbPath);
-        const costume::FeedbackEndpoint feedback(feedbackStore, {feedbackKey});
-        costume::CostumeServer::Settings settings;
-        settings.secretKey = secretKey;
-        settings.routes.push_back(feedback.Route());
-        settings.log = [](const std::string& line) {
-            std::fprintf(stderr, "costume-service: %s\n", line.c_str());
-        };
-        costume::CostumeServer server(store, std::move(settings));
-        const int bound = server.Start(host, port);
-        std::cout << "listening on " << host << ":" << bound << std::endl;
+    costume::CostumeStore store(dbPath);
+    store.SeedDemoUser(token);
+    costume::FeedbackStore feedbackStore(dbPath);
+    const costume::FeedbackEndpoint feedback(feedbackStore, {feedbackKey});
+    costume::CostumeServer::Settings settings;
+    settings.secretKey = secretKey;
+    settings.routes.push_back(feedback.Route());
+    settings.log = [](const std::string& line) {
+        std::fprintf(stderr, "costume-service: %s\n", line.c_str());
+    };
+    costume::CostumeServer server(store, std::move(settings));
+    const int bound = server.Start(host, port);
+    std::cout << "listening on " << host << ":" << bound << std::endl;
 
-        int received = 0;
-        sigwait(&stopSignals, &received);
-        std::cerr << "costume-service: stopping\n";
-        server.Stop();
-    } catch (const std::exception& e) {
-        std::cerr << "costume-service: " << e.what() << "\n";
-        return 1;
-    }
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    std::cerr << "costume-service: stopping\n";
+    server.Stop();
     return 0;
 } catch (const std::exception& e) {
     // Nothing escapes main: a failure is reported and is the exit status.

@@ -56,29 +56,24 @@ int main(int argc, char** argv) try {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    try {
-        const voicesvc::DevIdentity identity = voicesvc::EnsureDevIdentity(dataFolder);
-        options.certificateFile = identity.certificateFile;
-        options.keyFile = identity.keyFile;
-        static std::mutex outMutex;
-        options.log = [](const std::string& line) {
-            std::lock_guard lock(outMutex);
-            std::cout << line << std::endl;
-        };
-        voicesvc::VoiceServer server(options);
-        const int port = server.Start();
-        {
-            std::lock_guard lock(outMutex);
-            std::cout << "trusted certificate " << identity.certificateFile.string() << "\n"
-                      << "listening on " << options.host << ":" << port << std::endl;
-        }
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
-        server.Stop();
-    } catch (const std::exception& e) {
-        std::cerr << "voice-service: " << e.what() << "\n";
-        return 1;
+    const voicesvc::DevIdentity identity = voicesvc::EnsureDevIdentity(dataFolder);
+    options.certificateFile = identity.certificateFile;
+    options.keyFile = identity.keyFile;
+    static std::mutex outMutex;
+    options.log = [](const std::string& line) {
+        std::lock_guard lock(outMutex);
+        std::cout << line << std::endl;
+    };
+    voicesvc::VoiceServer server(options);
+    const int port = server.Start();
+    {
+        std::lock_guard lock(outMutex);
+        std::cout << "trusted certificate " << identity.certificateFile.string() << "\n"
+                  << "listening on " << options.host << ":" << port << std::endl;
     }
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    server.Stop();
     return 0;
 } catch (const std::exception& e) {
     // Nothing escapes main: a failure is reported and is the exit status.
