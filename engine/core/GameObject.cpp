@@ -38,10 +38,7 @@ void GameObject::SetActiveInHierarchy(bool value) {
         return;
     }
     activeInHierarchy_ = value;
-    // Index loops: a hook may add components or children.
-    // The Transform (always first) has no hooks: its flags only.
-    transform_->awoken_ = true;
-    transform_->enabledCalled_ = value;
+    // Index loops: a hook may add components or children. The Transform (always first) has no hooks.
     for (size_t i = 1; i < components_.size(); ++i) {
         Component* c = components_[i].get();
         if (c->destroying_) continue;

@@ -220,12 +220,37 @@ void World::DropHook(Component* c, FrameList k) {
 void World::RegisterComponent(Component* c) {
     if (c->registered_ || dynamic_cast<Transform*>(c)) return;
     c->registered_ = true;
+    const ComponentType* type = &c->GetType();
+    auto [it, added] = bucketOf_.try_emplace(type, static_cast<std::uint32_t>(buckets_.size()));
+    if (added) buckets_.push_back(TypeBucket{type, {}});
+    auto& items = buckets_[it->second].items;
+    c->bucket_ = it->second;
+    c->bucketSlot_ = static_cast<std::uint32_t>(items.size());
+    items.push_back(c);
     if (c->enabledCalled_) Enlist(c);
 }
 
 void World::UnregisterComponent(Component* c) {
     Delist(c);
     c->registered_ = false;
+    if (c->bucket_ == Component::kUnlisted) return;
+    auto& items = buckets_[c->bucket_].items;
+    Component* last = items.back();
+    items[c->bucketSlot_] = last;
+    last->bucketSlot_ = c->bucketSlot_;
+    items.pop_back();
+    c->bucket_ = c->bucketSlot_ = Component::kUnlisted;
+}
+
+std::vector<Component*> World::ComponentsOf(const ComponentType& type) const {
+    std::vector<Component*> out;
+    for (const TypeBucket& b : buckets_) {
+        if (!b.type->IsA(type)) continue;
+        for (Component* c : b.items) {
+            if (!c->destroying_) out.push_back(c);
+        }
+    }
+    return out;
 }
 
 int World::AddHook(FramePhase phase, std::function<void()> fn) {
