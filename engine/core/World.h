@@ -242,7 +242,8 @@ private:
     };
     std::vector<TypeBucket> buckets_;
     std::unordered_map<const ComponentType*, std::uint32_t> bucketOf_;
-    bool listsDirty_ = false;
+    bool listHoles_[3] = {false, false, false};
+    size_t objectHoles_ = 0;
     std::vector<PendingDestroy> destroys_;
     std::mutex hostMutex_;
     std::vector<HostCall> hostInbox_;    // posted, not yet taken by a frame
