@@ -9,7 +9,34 @@
 
 namespace engine {
 
+// One frame of the primary pointer.
+struct PointerSample {
+    bool present = false, began = false, ended = false;
+    int id = -1;  // the finger; -1 for the mouse
+    Vector2 position;
+};
+
 namespace {
+
+// Touch 0 when `useTouch`, else the left mouse button.
+PointerSample ReadPrimaryPointer(const Input& input, bool useTouch) {
+    PointerSample s;
+    if (useTouch) {
+        if (input.TouchCount() == 0) return s;
+        const Touch touch = input.GetTouch(0);
+        s.present = true;
+        s.began = touch.phase == TouchPhase::Began;
+        s.ended = touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled;
+        s.id = touch.fingerId;
+        s.position = touch.position;
+        return s;
+    }
+    s.began = input.GetMouseButtonDown(0);
+    s.ended = input.GetMouseButtonUp(0);
+    s.present = s.began || s.ended || input.GetMouseButton(0);
+    s.position = input.MousePosition().ToVector2();
+    return s;
+}
 
 // The first object from go up through its parents that has the method.
 GameObject* FindReceiver(GameObject* go, std::string_view method) {

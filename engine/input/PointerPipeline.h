@@ -23,11 +23,11 @@
 #include "engine/core/Object.h"
 #include "engine/input/PointerEventData.h"
 #include "engine/input/PointerRaycaster.h"
-#include "engine/input/PrimaryPointer.h"
 
 namespace engine {
 
 class World;
+struct PointerSample;
 
 class PointerPipeline {
 public:
