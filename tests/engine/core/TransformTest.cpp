@@ -163,7 +163,8 @@ TEST_F(Hierarchy, SceneRootsKeepTheirOrderThroughRemovalsAndMoves) {
     std::vector<GameObject*> roots;
     for (int i = 0; i < 40; ++i) roots.push_back(world.CreateGameObject("r" + std::to_string(i), scene));
     GameObject* holder = world.CreateGameObject("holder", scene);
-    for (int i = 0; i < 40; i += 3) roots[static_cast<size_t>(i)]->transform()->SetParent(holder->transform());
+    for (int i = 0; i < 40; i += 3)
+        roots[static_cast<size_t>(i)]->transform()->SetParent(holder->transform());
     world.DestroyImmediate(roots[1]);
     roots[38]->transform()->SetAsFirstSibling();
     std::vector<GameObject*> expected{roots[38]};
