@@ -134,6 +134,7 @@ void HostBridgeFixture::SetUp() {
     lobby = ComponentOfRoot<DeafultModeController>(mainScene, "MainController");
     fittingRoom = ComponentOfRoot<FiitingRoomController>(fittingRoomScene, "FittingRoomController");
     mainCompanion = RootOf(mainScene, "BEXO_v4(Clone)");
+    companion_ = mainCompanion;
     engine::GameObject* fittingCamera = RootOf(fittingRoomScene, "Fitting Camera");
     ASSERT_TRUE(chat && lobby && fittingRoom && mainCompanion && fittingCamera);
     fittingCamera_ = fittingCamera->GetComponent<engine::Camera>();
@@ -151,8 +152,8 @@ void HostBridgeFixture::SetUp() {
     Show("FittingRoom_Scene");
     Step(3);
     ASSERT_EQ(info->FRC.get(), fittingRoom);
-    fittingHolder_ = fittingRoom->BEXOTarget.get();
-    ASSERT_NE(fittingHolder_, nullptr);
+    fittingHolder_ = fittingRoom->BEXOTarget;
+    ASSERT_TRUE(fittingHolder_);
     // Turned away, so that a page reset shows.
     fittingHolder_->transform()->Rotate(engine::Vector3::Up(), 90.0f);
     Show("MainScene");
@@ -171,7 +172,7 @@ void HostBridgeFixture::TearDown() {
 }
 
 engine::GameObject* HostBridgeFixture::MainChild(const char* path) {
-    engine::Transform* t = mainCompanion ? mainCompanion->transform()->Find(path) : nullptr;
+    engine::Transform* t = companion_ ? companion_->transform()->Find(path) : nullptr;
     return t ? t->gameObject() : nullptr;
 }
 

@@ -130,8 +130,10 @@ private:
     void Note(std::string effect);
 
     Snapshot last_;
-    engine::GameObject* fittingHolder_ = nullptr;
-    engine::Camera* fittingCamera_ = nullptr;
+    // Held by reference: a case may destroy the companion.
+    engine::Ref<engine::GameObject> companion_;
+    engine::Ref<engine::GameObject> fittingHolder_;
+    engine::Ref<engine::Camera> fittingCamera_;
     std::mutex serviceMutex_;
     int equippedItemRequests_ = 0;
     std::string lastAuthorization_;
