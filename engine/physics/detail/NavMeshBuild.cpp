@@ -367,8 +367,8 @@ void ErodeConvex(const cl::Path& ring, double inset, double minArea, int height,
     if (!ccw) std::reverse(poly.begin(), poly.end());
     const std::vector<std::pair<double, double>> edges = poly;
     for (size_t e = 0; e < edges.size() && poly.size() >= 3; ++e) {
-        const auto [ax, ay] = edges[e];
-        const auto [bx, by] = edges[(e + 1) % edges.size()];
+        const double ax = edges[e].first, ay = edges[e].second;
+        const double bx = edges[(e + 1) % edges.size()].first, by = edges[(e + 1) % edges.size()].second;
         const double len = std::hypot(bx - ax, by - ay);
         if (len == 0) continue;
         const double nx = -(by - ay) / len, ny = (bx - ax) / len;  // towards the inside
