@@ -54,7 +54,6 @@ std::shared_ptr<SceneOperation> SceneManager::LoadSceneAsync(std::string name, s
                                                              SceneBuilder builder, LoadSceneMode mode,
                                                              bool activateOnLoad) {
     auto op = std::make_shared<SceneOperation>();
-    op->progress_ = 0;
     pending_.push_back(Pending{Pending::Load,
                                std::move(name),
                                std::move(path),
@@ -173,8 +172,7 @@ void SceneManager::ProcessUnloads() {
     }
     for (auto& p : due) {
         if (Scene* s = p.target.get()) DoUnload(s);
-        p.op->succeeded_ = true;
-        p.op->done_ = true;
+        p.op->outcome_.Succeed();
     }
 }
 
@@ -216,15 +214,12 @@ void SceneManager::DoLoad(Pending& p) {
         for (GameObject* go : roots) world_.DestroyObjectNow(go);
         std::erase_if(scenes_, [&](const auto& s) { return s.get() == raw; });
         active_ = previousActive;
-        p.op->error_ = error;
-        p.op->succeeded_ = false;
-        p.op->done_ = true;
+        p.op->outcome_.Fail(ErrorKind::InvalidData, error);
         return;
     }
     if (p.mode == LoadSceneMode::Additive && previousActive) active_ = previousActive;
     p.op->scene_ = Ref<Scene>(raw);
-    p.op->succeeded_ = true;
-    p.op->done_ = true;
+    p.op->outcome_.Succeed();
 }
 
 }  // namespace engine
