@@ -178,10 +178,7 @@ void SceneManager::ProcessUnloads() {
 
 void SceneManager::DoUnload(Scene* scene) {
     scene->loaded_ = false;
-    auto roots = scene->Roots();
-    for (GameObject* go : roots) world_.DestroyObjectNow(go);
-    scene->roots_.clear();
-    scene->rootHoles_ = 0;
+    for (GameObject* go : scene->roots_.ToVector()) world_.DestroyObjectNow(go);
     auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](const auto& s) { return s.get() == scene; });
     std::unique_ptr<Scene> doomed;
     if (it != scenes_.end()) {
@@ -210,8 +207,7 @@ void SceneManager::DoLoad(Pending& p) {
     if (!ok) {
         Log::Error("Scene '" + p.name + "' failed to load: " + error);
         raw->loaded_ = false;
-        auto roots = raw->Roots();
-        for (GameObject* go : roots) world_.DestroyObjectNow(go);
+        for (GameObject* go : raw->roots_.ToVector()) world_.DestroyObjectNow(go);
         std::erase_if(scenes_, [&](const auto& s) { return s.get() == raw; });
         active_ = previousActive;
         p.op->outcome_.Fail(ErrorKind::InvalidData, error);
