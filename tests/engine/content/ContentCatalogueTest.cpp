@@ -307,6 +307,7 @@ TEST_F(ContentCatalogueTest, BytesCorruptedOnTheWayAreRefusedByTheHashTakenWhile
 
 TEST_F(ContentCatalogueTest, FailuresCarryAKindThatCallersBranchOnWithoutReadingTheText) {
     bundles["materials/Mat_Head.txt"] = "broken blue";
+    bundles["scenes/FittingRoom_Scene.json"] = R"({"scene": "FittingRoom_Scene", "objects": [{"name": 7}]})";
     Publish([](data::Json& root) {
         for (auto& b : root["bundles"]) {
             if (b["path"] == "materials/Mat_Body.txt") b["sha256"] = Sha256Hex("green");
@@ -327,6 +328,7 @@ TEST_F(ContentCatalogueTest, FailuresCarryAKindThatCallersBranchOnWithoutReading
         {"template as a scene", catalogue.LoadSceneAsync("BEXO_v4"), ErrorKind::WrongKind},
         {"hash differs", catalogue.LoadAssetAsync<TestMaterial>("Mat_Body"), ErrorKind::Integrity},
         {"bytes do not load", catalogue.LoadAssetAsync<TestMaterial>("Mat_Head"), ErrorKind::InvalidData},
+        {"scene does not build", catalogue.LoadSceneAsync("FittingRoom_Scene"), ErrorKind::InvalidData},
         {"dropped transfer", catalogue.DownloadDependenciesAsync("Big"), ErrorKind::Connection},
     };
     for (const Case& c : cases) {
