@@ -115,13 +115,13 @@ TEST_F(VoiceRepliesEndToEnd, TheSpokenReplyPlaysInOrderOnTheCompanionWhileItsFac
 }
 
 TEST_F(VoiceRepliesEndToEnd, NewSpeechStopsTheReplyAndItsQueue) {
-    // A second of tone, a second of silence, a second of tone, then silence: the service hears two
-    // utterances, ended by the second and the fourth chunk.
+    // Five seconds of silence (the start-up runs meanwhile), then a second of tone, a second of silence, a
+    // second of tone and silence again: the service hears two utterances, ended by the 7th and the 9th chunk.
     const std::filesystem::path wav = root / "two-utterances.wav";
     {
         constexpr int kRate = 16000;
         std::vector<std::int16_t> pcm(static_cast<size_t>(kRate) * 60, 0);
-        for (int second : {0, 2})
+        for (int second : {5, 7})
             for (int i = 0; i < kRate; ++i)
                 pcm[static_cast<size_t>(second * kRate + i)] =
                     static_cast<std::int16_t>(16000 * std::sin(2 * 3.14159265 * 440 * i / kRate));
@@ -133,22 +133,39 @@ TEST_F(VoiceRepliesEndToEnd, NewSpeechStopsTheReplyAndItsQueue) {
     }
     VoiceServicePeer peer;
     Start(wav.string());
-    ASSERT_TRUE(RunUntil([&] { return Playing() == "reply-1#0"; })) << peer.server().Stats().utterances;
-    // Let the microphone record (and the streamer send) the second utterance, then hold the clock still
-    // (frames of no length) until the service answers it: the first reply, longer than what was played of
-    // it meanwhile, is still playing then.
-    ASSERT_TRUE(RunUntil([&] { return CountPrefix("Sending audio input payload: ") >= 4; }));
-    ASSERT_FALSE(Playing().empty());
-    ASSERT_TRUE(VoiceServicePeer::WaitUntil(world(), [&] { return log->ContainsSubstring("\"reply-2\""); }));
-    // The first sentence (longer than the two seconds played of it) was cut, the second never started.
+    const auto sent = [&] { return CountPrefix("Sending audio input payload: "); };
+    ASSERT_LT(sent(), 6u) << "the start-up outlasted the leading silence";
+    // Frames of the fixed step; after each that sent a chunk the clock holds (frames of no length) until
+    // the service has taken it and every reply owed so far has arrived. The world's time then runs as if
+    // the service answered at once, however loaded the machine.
+    const auto inStep = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 2000 && !done(); ++i) {
+            const size_t before = sent();
+            Frames(1);
+            const size_t now = sent();
+            if (now == before) continue;
+            const size_t owed = now >= 9 ? 2 : now >= 7 ? 1 : 0;
+            if (!VoiceServicePeer::WaitUntil(world(), [&] {
+                    return peer.server().Stats().audioInputs == now &&
+                           CountPrefix(R"({"type":"assistant_end"})") == owed;
+                }))
+                return false;
+        }
+        return done();
+    };
+    ASSERT_TRUE(inStep([&] { return Playing() == "reply-1#0"; })) << peer.server().Stats().utterances;
+    // Two chunks later the service answers the new speech; the first sentence, longer than the two seconds
+    // played of it, is cut then and the second never starts.
+    ASSERT_TRUE(inStep([&] { return log->ContainsSubstring("Voice reply stopped: the user speaks again"); }));
     const long stopped = LineOf("Voice reply stopped: the user speaks again (1 queued clips dropped)");
     ASSERT_GE(stopped, 0);
+    EXPECT_EQ(sent(), 9u);
     EXPECT_EQ(CountPrefix("Playing voice reply reply-1#1"), 0u);
     EXPECT_LT(stopped, LineOf(R"({"type":"assistant_message","id":"reply-2")"));
-    // Only the new reply plays from then on: what was left of the first never does.
-    ASSERT_TRUE(RunUntil([&] { return Playing() == "reply-2#0"; }));
-    ASSERT_TRUE(RunUntil([&] { return Playing() == "reply-2#1"; }));
-    ASSERT_TRUE(RunUntil([&] { return !source->isPlaying(); }));
+    // Only the new reply plays from then on.
+    ASSERT_TRUE(inStep([&] { return Playing() == "reply-2#0"; }));
+    ASSERT_TRUE(inStep([&] { return Playing() == "reply-2#1"; }));
+    ASSERT_TRUE(inStep([&] { return !source->isPlaying(); }));
     Frames(2);
     EXPECT_EQ(face->ES, Emotion::idle);
     const auto texts = log->Texts();

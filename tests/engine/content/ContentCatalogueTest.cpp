@@ -366,14 +366,22 @@ TEST_F(ContentCatalogueTest, CachePresenceIsKnownFromMemoryAndKeptUpToDate) {
     ASSERT_TRUE(StepUntil(other, [&] { return size.IsDone(); }));
     EXPECT_EQ(size.Result(), 0);
 
-    // A bundle removed behind the catalogue's back: the load says so, and the next query counts it again.
+    // A bundle removed behind the catalogue's back: the load finds it gone and fetches it once more.
     fs::remove(BundleFolder() / Sha256Hex("red"));
+    EXPECT_EQ(DownloadSize("Mat_Body"), 0) << "the index, not the disk, answers";
     auto material = catalogue.LoadAssetAsync<TestMaterial>("Mat_Body");
-    Finish(material);
-    EXPECT_EQ(material.errorKind(), ErrorKind::Storage) << material.OperationException();
-    EXPECT_EQ(DownloadSize("Mat_Body"), 3);
-    Succeeds(catalogue.LoadAssetAsync<TestMaterial>("Mat_Body"));
+    Succeeds(material);
+    EXPECT_EQ(material.Result()->colour, "red");
     EXPECT_EQ(server.Requests(kFolder + "materials/Mat_Body.txt"), 2);
+    EXPECT_TRUE(fs::exists(BundleFolder() / Sha256Hex("red")));
+    // The same for a label load and a scene's dependency-free bundle.
+    fs::remove(BundleFolder() / Sha256Hex("blue"));
+    Succeeds(catalogue.LoadAssetsAsync<TestMaterial>("Material"));
+    EXPECT_EQ(server.Requests(kFolder + "materials/Mat_Head.txt"), 2);
+    Succeeds(catalogue.LoadSceneAsync("MainScene", LoadSceneMode::Additive));
+    fs::remove(BundleFolder() / Sha256Hex(bundles["scenes/MainScene.json"]));
+    Succeeds(catalogue.LoadSceneAsync("MainScene", LoadSceneMode::Additive));
+    EXPECT_EQ(server.Requests(kFolder + "scenes/MainScene.json"), 2);
 }
 
 TEST_F(ContentCatalogueTest, AnUnchangedCatalogueIsParsedOnce) {
