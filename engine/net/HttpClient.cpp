@@ -639,6 +639,8 @@ HttpOperation HttpClient::Send(HttpRequest request) {
             return refuse(HttpResult::DataProcessingError, "Cannot open download file: " + req.downloadPath,
                           ErrorKind::Storage);
         }
+        // A frame takes whatever the socket holds, often a few kilobytes: gather them into large writes.
+        std::setvbuf(transfer->file, nullptr, _IOFBF, kDownloadBufferBytes);
     }
 
     if (curl_multi_add_handle(impl_->multi, easy) != CURLM_OK) {
