@@ -5,43 +5,81 @@
 //   NextFrame{}            resume in the next frame's task phase
 //   WaitForSeconds{s}      scaled time; WaitForSecondsRealtime{s} unscaled
 //   WaitForEndOfFrame{}    resume at the end of this frame
-//   WaitUntil{pred}        / WaitWhile{pred}, checked once a frame
-//   any object with `bool IsDone() const` (content handles, HTTP operations, scene loads), checked once a
-//   frame another Task           runs it nested, here and now, and resumes when it has ended a Coroutine (a
-//   task started on some component) resumes when that task has ended
+//   WaitUntil{pred}        / WaitWhile{pred}, checked at once and then once a frame
+//   any object with `bool IsDone() const` (content handles, HTTP operations, scene loads), checked at
+//                          once and then once a frame
+//   another Task           runs it nested, here and now, and resumes when it has ended
+//   a Coroutine            (a task started on some component) resumes when that task has ended
 // The task belongs to the component that started it: it ends, destroyed, when its owner is destroyed or
 // its owner's object is deactivated; disabling the component alone does not end it. Main thread only.
+// What a wait refers to (the predicate, the operation, the Coroutine) must outlive the wait: a temporary
+// in the co_await expression does, and so does a variable of the task.
 #include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace engine {
 
 class Task;
+class TaskScheduler;
+
+// The world's frame count and clocks, as the scheduler reads them.
+struct FrameClock {
+    std::int64_t frame = 0;
+    double time = 0;      // scaled
+    double realtime = 0;  // unscaled
+};
 
 namespace detail {
 
-enum class WaitKind : std::uint8_t { None, NextFrame, Seconds, RealSeconds, EndOfFrame, Until, Finished };
+enum class TaskState : std::uint8_t { Running, Finished, Stopped };
+// The scheduler queue that holds a record's current wait.
+enum class WaitQueue : std::uint8_t { None, Frame, Seconds, RealSeconds, EndOfFrame };
 
-struct TaskRecord {
-    std::coroutine_handle<> root;  // owned: destroying it destroys the whole nested chain
-    std::coroutine_handle<> leaf;  // the innermost suspended coroutine, resumed next
-    void* owner = nullptr;         // opaque: the component that started it
-    WaitKind wait = WaitKind::None;
-    std::int64_t waitFrame = 0;       // frame in which the wait began
-    std::uint64_t waitSeq = 0;        // global order of waits, so a phase never resumes a wait it created
-    double until = 0;                 // Seconds / RealSeconds
-    std::function<bool()> predicate;  // Until
-    bool running = false;
-    bool finished = false;
-    bool cancelled = false;
+using PollFn = bool (*)(const void* arg);
+
+struct TaskRecord;
+
+// One scheduler's frame waits (next frame, and polls checked once a frame) in the order they began. Each
+// record points at its scheduler's, so a frame wait is queued inline.
+struct FrameWaits {
+    std::vector<TaskRecord*> queue;
+    const FrameClock* clock = nullptr;
 };
 
-void BeginWait(TaskRecord* record, std::coroutine_handle<> leaf, WaitKind kind, double seconds = 0,
-               std::function<bool()> predicate = {});
+// Aligned, with what a resume touches first, so that resuming a frame wait reads one cache line of it.
+struct alignas(64) TaskRecord {
+    std::coroutine_handle<> leaf;  // the innermost suspended coroutine, resumed next
+    FrameWaits* frameWaits = nullptr;
+    PollFn poll = nullptr;  // a frame wait with a poll resumes once poll(pollArg) holds
+    const void* pollArg = nullptr;
+    std::int64_t waitFrame = 0;  // frame in which the wait began: no wait resumes in that frame's phase
+    TaskState state = TaskState::Running;
+    WaitQueue queue = WaitQueue::None;
+
+    std::coroutine_handle<> root;  // owned: destroying it destroys the whole nested chain
+    TaskScheduler* scheduler = nullptr;
+    void* owner = nullptr;            // opaque: the component that started it
+    TaskRecord* prevOwned = nullptr;  // the owner's other running tasks
+    TaskRecord* nextOwned = nullptr;
+    std::size_t index = 0;  // in the scheduler's list of records
+};
+
+inline void QueueFrameWait(TaskRecord* r, std::coroutine_handle<> leaf, PollFn poll, const void* arg) {
+    if (!r) return;  // a task awaited outside the scheduler: nothing will resume it
+    r->leaf = leaf;
+    r->poll = poll;
+    r->pollArg = arg;
+    r->waitFrame = r->frameWaits->clock->frame;
+    r->queue = WaitQueue::Frame;
+    r->frameWaits->queue.push_back(r);
+}
+void QueueTimedWait(TaskRecord* r, std::coroutine_handle<> leaf, double seconds, bool realtime);
+void QueueEndOfFrameWait(TaskRecord* r, std::coroutine_handle<> leaf);
 void LogTaskException();
 
 }  // namespace detail
@@ -67,7 +105,10 @@ public:
     Coroutine() = default;
     explicit Coroutine(std::weak_ptr<detail::TaskRecord> r) : record_(std::move(r)) {}
     // True while the task has not ended (and was not stopped).
-    bool Running() const;
+    bool Running() const {
+        const auto r = record_.lock();
+        return r && r->state == detail::TaskState::Running;
+    }
     bool IsDone() const { return !Running(); }
     const std::weak_ptr<detail::TaskRecord>& record() const { return record_; }
 
@@ -131,23 +172,26 @@ private:
 
 namespace detail {
 
-struct WaitAwaiter {
-    WaitKind kind;
-    double seconds = 0;
-    std::function<bool()> predicate;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(Task::Handle h) {
-        BeginWait(h.promise().record, h, kind, seconds, std::move(predicate));
-    }
+// Next frame (no poll), or checked at once and then once a frame until poll(arg) holds.
+struct FrameAwaiter {
+    PollFn poll = nullptr;
+    const void* arg = nullptr;
+    bool await_ready() const { return poll && poll(arg); }
+    void await_suspend(Task::Handle h) const { QueueFrameWait(h.promise().record, h, poll, arg); }
     void await_resume() const noexcept {}
 };
 
-struct ReadyUntilAwaiter {
-    std::function<bool()> predicate;
-    bool await_ready() const { return predicate(); }
-    void await_suspend(Task::Handle h) {
-        BeginWait(h.promise().record, h, WaitKind::Until, 0, std::move(predicate));
-    }
+struct TimedAwaiter {
+    double seconds;
+    bool realtime;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Task::Handle h) const { QueueTimedWait(h.promise().record, h, seconds, realtime); }
+    void await_resume() const noexcept {}
+};
+
+struct EndOfFrameAwaiter {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Task::Handle h) const { QueueEndOfFrameWait(h.promise().record, h); }
     void await_resume() const noexcept {}
 };
 
@@ -164,38 +208,47 @@ struct NestedAwaiter {
     void await_resume() const noexcept {}
 };
 
-bool CoroutineRunning(const Coroutine& c);
+inline bool PredicateHolds(const void* p) {
+    return (*static_cast<const std::function<bool()>*>(p))();
+}
+inline bool PredicateFails(const void* p) {
+    return !(*static_cast<const std::function<bool()>*>(p))();
+}
+inline bool CoroutineEnded(const void* c) {
+    return !static_cast<const Coroutine*>(c)->Running();
+}
+template <class Op>
+bool OperationDone(const void* op) {
+    return static_cast<const Op*>(op)->IsDone();
+}
 
 }  // namespace detail
 
+// The awaiters keep a pointer to what they wait on, never a copy: the awaited object outlives the wait.
 template <class A>
 decltype(auto) Task::promise_type::await_transform(A&& a) {
     using D = std::remove_cvref_t<A>;
     if constexpr (std::is_same_v<D, NextFrame>) {
-        return detail::WaitAwaiter{detail::WaitKind::NextFrame};
+        return detail::FrameAwaiter{};
     } else if constexpr (std::is_same_v<D, WaitForEndOfFrame>) {
-        return detail::WaitAwaiter{detail::WaitKind::EndOfFrame};
+        return detail::EndOfFrameAwaiter{};
     } else if constexpr (std::is_same_v<D, WaitForSeconds>) {
-        return detail::WaitAwaiter{detail::WaitKind::Seconds, a.seconds};
+        return detail::TimedAwaiter{a.seconds, false};
     } else if constexpr (std::is_same_v<D, WaitForSecondsRealtime>) {
-        return detail::WaitAwaiter{detail::WaitKind::RealSeconds, a.seconds};
+        return detail::TimedAwaiter{a.seconds, true};
     } else if constexpr (std::is_same_v<D, WaitUntil>) {
-        return detail::ReadyUntilAwaiter{a.predicate};
+        return detail::FrameAwaiter{&detail::PredicateHolds, &a.predicate};
     } else if constexpr (std::is_same_v<D, WaitWhile>) {
-        auto p = a.predicate;
-        return detail::ReadyUntilAwaiter{[p] { return !p(); }};
+        return detail::FrameAwaiter{&detail::PredicateFails, &a.predicate};
     } else if constexpr (std::is_same_v<D, Task>) {
-        static_assert(std::is_rvalue_reference_v<A&&>,
-                      "co_await a Task by value: co_await Sub() or std::move(t)");
+        static_assert(std::is_same_v<A, Task>, "co_await a Task by value: co_await Sub() or std::move(t)");
         return detail::NestedAwaiter{std::forward<A>(a)};
     } else if constexpr (std::is_same_v<D, Coroutine>) {
-        Coroutine c = a;
-        return detail::ReadyUntilAwaiter{[c] { return !detail::CoroutineRunning(c); }};
+        return detail::FrameAwaiter{&detail::CoroutineEnded, &a};
     } else if constexpr (PolledOperation<D>) {
-        static_assert(std::is_lvalue_reference_v<A&&>,
+        static_assert(std::is_lvalue_reference_v<A>,
                       "keep the operation in a variable and co_await the variable, so it outlives the wait");
-        const D* op = &a;
-        return detail::ReadyUntilAwaiter{[op] { return op->IsDone(); }};
+        return detail::FrameAwaiter{&detail::OperationDone<D>, &a};
     } else {
         return std::forward<A>(a);
     }
@@ -207,7 +260,9 @@ inline std::coroutine_handle<> Task::FinalAwaiter::await_suspend(Handle h) noexc
         if (p.record) p.record->leaf = p.continuation;
         return p.continuation;
     }
-    if (p.record) p.record->finished = true;
+    // A stopped task that runs on to its end stays stopped.
+    if (p.record && p.record->state == detail::TaskState::Running)
+        p.record->state = detail::TaskState::Finished;
     return std::noop_coroutine();
 }
 
