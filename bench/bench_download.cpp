@@ -1,5 +1,6 @@
-// A cold download of a bundle over loopback through the content catalogue (HTTP, SHA-256 check, atomic move
-// into the cache), against copying the same bytes in memory and through the file system.
+// A cold download of a bundle over loopback through the content catalogue (HTTP, SHA-256 taken while the
+// bytes are written, atomic move into the cache), against the same transfer into memory alone, copying the
+// same bytes in memory, and writing them to a file: the goal is the download within 2x of the file write.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "engine/content/ContentCatalogue.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
+#include "engine/net/HttpClient.h"
 #include "support/ContentStorage.h"
 #include "support/LoopbackHttpServer.h"
 
@@ -48,17 +50,44 @@ void BM_ColdBundleDownloadOverLoopback(benchmark::State& state) {
     auto loaded =
         content.LoadContentCatalogAsync(server.Url("/public/remote_resources/Android/catalog_1.0.0.json"));
     while (!loaded.IsDone()) world.Step(1.0 / 60);
+    std::int64_t frames = 0;
     for (auto _ : state) {
         content.ClearCache();
         auto download = content.DownloadDependenciesAsync("Big");
-        while (!download.IsDone()) world.Step(1.0 / 60);
+        while (!download.IsDone()) {
+            world.Step(1.0 / 60);
+            ++frames;
+        }
         if (download.Status() != engine::AsyncOperationStatus::Succeeded)
             state.SkipWithError("download failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBundleBytes));
+    state.counters["frames"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
     engine::Log::ClearSinks();
 }
 BENCHMARK(BM_ColdBundleDownloadOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The transfer alone: the same bytes from the same server into memory through the world's HTTP client,
+// with no file and no hash (what loopback HTTP itself costs here).
+void BM_SameBytesOverLoopbackIntoMemory(benchmark::State& state) {
+    const std::string bytes = Bundle();
+    testing_support::LoopbackHttpServer server([&](httplib::Server& s) {
+        s.Get("/big/bundle.bin", [&](const httplib::Request&, httplib::Response& r) {
+            r.set_content(bytes, "application/octet-stream");
+        });
+    });
+    engine::World world;
+    auto& http = world.Service<engine::HttpClient>();
+    for (auto _ : state) {
+        engine::HttpRequest request;
+        request.url = server.Url("/big/bundle.bin");
+        engine::HttpOperation operation = http.Send(std::move(request));
+        while (!operation.IsDone()) world.Step(1.0 / 60);
+        if (operation.Response().body.size() != kBundleBytes) state.SkipWithError("transfer failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBundleBytes));
+}
+BENCHMARK(BM_SameBytesOverLoopbackIntoMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CopySameBytesInMemory(benchmark::State& state) {
     const std::string bytes = Bundle();

@@ -1,9 +1,10 @@
-// Start-up to the spawned companion with a warm cache, and scene switches with the default scenes and with
-// scenes of 10 000 objects.
+// Start-up to the spawned companion with a warm cache (with the shipped catalogue and with one 100x as
+// large), and scene switches with the default scenes and with scenes of 10 000 objects.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
+#include "engine/data/Json.h"
 #include "engine/log/Log.h"
 #include "module/scenes/SceneController.h"
 #include "support/ContentStorage.h"
@@ -61,6 +63,58 @@ void BM_WarmStartupToSpawnedCompanion(benchmark::State& state) {
     fs::remove_all(root);
 }
 BENCHMARK(BM_WarmStartupToSpawnedCompanion)->Unit(benchmark::kMillisecond);
+
+// The shipped content with every labelled catalogue entry listed 100 times (99 more keys of the same kind,
+// bundle, labels and dependencies): the start-up loads 100x the "Material"-labelled assets and resolves
+// its keys in a catalogue 50x larger. Linear work, compared with the row above in the same run.
+fs::path HundredfoldContent(const fs::path& root) {
+    const fs::path shipped = fs::path(COMPANION_BENCH_BINARY_DIR) / "content";
+    const fs::path content = root / "content";
+    const fs::path android = content / "storage/public/remote_resources/Android";
+    fs::create_directories(android);
+    fs::create_symlink(shipped / "app", content / "app");
+    fs::create_symlink(shipped / "storage/public/remote_resources/lobby_background",
+                       content / "storage/public/remote_resources/lobby_background");
+    for (const auto& entry : fs::directory_iterator(shipped / "storage/public/remote_resources/Android")) {
+        if (entry.path().filename() != "catalog_1.0.0.json")
+            fs::create_symlink(entry.path(), android / entry.path().filename());
+    }
+    std::ifstream in(shipped / "storage/public/remote_resources/Android/catalog_1.0.0.json");
+    auto catalogue = engine::data::Json::parse(in);
+    auto& assets = catalogue["assets"];
+    const auto original = assets;
+    for (int copy = 1; copy < 100; ++copy) {
+        for (auto asset : original) {
+            if (!asset.contains("labels") || asset["labels"].empty()) continue;
+            asset["key"] = asset["key"].get<std::string>() + "_copy" + std::to_string(copy);
+            assets.push_back(std::move(asset));
+        }
+    }
+    std::ofstream(android / "catalog_1.0.0.json") << catalogue.dump();
+    return content;
+}
+
+void BM_WarmStartupWithAHundredfoldLabelledCatalogue(benchmark::State& state) {
+    const fs::path root = fs::temp_directory_path() / ("bench-startup-100x-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    engine::Log::AddSink(std::make_shared<engine::CaptureLogSink>());
+    companion::CompanionOptions options = Headless(root);
+    options.settings.embeddedContentFolder = HundredfoldContent(root);
+    {
+        companion::Companion warmUp(options);
+        RunToCompanion(warmUp);
+    }
+    int frames = 0;
+    for (auto _ : state) {
+        companion::Companion c(options);
+        frames = RunToCompanion(c);
+        if (frames < 0) state.SkipWithError("the companion never appeared");
+    }
+    state.counters["frames"] = frames;
+    engine::Log::ClearSinks();
+    fs::remove_all(root);
+}
+BENCHMARK(BM_WarmStartupWithAHundredfoldLabelledCatalogue)->Unit(benchmark::kMillisecond);
 
 // The default content's two scenes, then one full round trip per iteration.
 void BM_SceneSwitchRoundTripDefaultScenes(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include "engine/ar/TrackedPlane.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/input/PointerPipeline.h"
 #include "engine/render/Camera.h"
 
 namespace engine {
@@ -17,7 +18,28 @@ ENGINE_REGISTER_COMPONENT(PlaneRaycaster)
 
 void PlaneRaycaster::Describe(TypeBuilder<PlaneRaycaster>& t) {
     t.Field("planeTracker", &PlaneRaycaster::planeTracker)
-        .Field("raycastCamera", &PlaneRaycaster::raycastCamera);
+        .Field("raycastCamera", &PlaneRaycaster::raycastCamera)
+        .Field("pointerMask", &PlaneRaycaster::pointerMask);
+}
+
+void PlaneRaycaster::OnEnable() {
+    world().Service<PointerPipeline>().Add(*this, PointerOrder::Planes);
+}
+
+void PlaneRaycaster::OnDisable() {
+    world().Service<PointerPipeline>().Remove(*this);
+}
+
+bool PlaneRaycaster::RaycastPointer(const Vector2& screenPosition, PointerHit& hit) {
+    if (!Raycast(screenPosition, pointerHits_, pointerMask)) return false;
+    const PlaneHit& nearest = pointerHits_.front();
+    TrackedPlane* plane = nearest.plane.get();
+    if (!plane) return false;
+    hit.target = plane->gameObject();
+    hit.worldPosition = nearest.pose.position;
+    hit.worldNormal = plane->normal();
+    hit.distance = nearest.distance;
+    return true;
 }
 
 PlaneTracker* PlaneRaycaster::ResolveTracker() {

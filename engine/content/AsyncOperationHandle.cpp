@@ -10,22 +10,11 @@ namespace engine {
 namespace {
 const std::string kEmpty;
 const std::any kNoResult;
+const OperationResult kReleased{.done = true};
 }  // namespace
 
 Scene* detail::SceneFromRef(const RefBase& ref) {
     return dynamic_cast<Scene*>(ref.object());
-}
-
-std::string_view ToString(AsyncOperationStatus status) {
-    switch (status) {
-        case AsyncOperationStatus::Succeeded:
-            return "Succeeded";
-        case AsyncOperationStatus::Failed:
-            return "Failed";
-        case AsyncOperationStatus::None:
-            break;
-    }
-    return "None";
 }
 
 bool AsyncOperationHandle::IsValid() const {
@@ -33,25 +22,29 @@ bool AsyncOperationHandle::IsValid() const {
 }
 
 bool AsyncOperationHandle::IsDone() const {
-    if (!IsValid()) return true;
-    state_->Observe();
-    return state_->done;
+    return Outcome().done;
 }
 
 AsyncOperationStatus AsyncOperationHandle::Status() const {
-    if (!IsValid()) return AsyncOperationStatus::None;
-    state_->Observe();
-    return state_->status;
+    return Outcome().status;
 }
 
 float AsyncOperationHandle::PercentComplete() const {
-    if (!IsValid()) return 0;
-    state_->Observe();
-    return state_->percent;
+    return IsValid() ? Outcome().progress : 0;
 }
 
 const std::string& AsyncOperationHandle::OperationException() const {
-    return IsValid() ? state_->error : kEmpty;
+    return IsValid() ? state_->outcome.error : kEmpty;
+}
+
+ErrorKind AsyncOperationHandle::errorKind() const {
+    return IsValid() ? state_->outcome.errorKind : ErrorKind::None;
+}
+
+const OperationResult& AsyncOperationHandle::Outcome() const {
+    if (!IsValid()) return kReleased;
+    state_->Observe();
+    return state_->outcome;
 }
 
 const std::string& AsyncOperationHandle::DebugName() const {
@@ -61,7 +54,7 @@ const std::string& AsyncOperationHandle::DebugName() const {
 void AsyncOperationHandle::Completed(std::function<void(const AsyncOperationHandle&)> callback) const {
     if (!callback || !IsValid()) return;
     // A completion not yet announced keeps its order: the callback joins the queue the frame will run.
-    if (state_->done && !state_->callbacksDue) {
+    if (state_->outcome.done && !state_->callbacksDue) {
         try {
             callback(*this);
         } catch (const std::exception& e) {
@@ -77,7 +70,7 @@ void AsyncOperationHandle::Completed(std::function<void(const AsyncOperationHand
 const std::any& AsyncOperationHandle::ResultAny() const {
     if (!IsValid()) return kNoResult;
     state_->Observe();
-    return state_->done ? state_->result : kNoResult;
+    return state_->outcome.done ? state_->result : kNoResult;
 }
 
 }  // namespace engine

@@ -10,12 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/OperationResult.h"
+
 namespace engine {
 
-enum class AsyncOperationStatus { None, Succeeded, Failed };
-
-// "None", "Succeeded", "Failed".
-std::string_view ToString(AsyncOperationStatus status);
+// The content handles' name for the shared status.
+using AsyncOperationStatus = OperationStatus;
 
 namespace detail {
 struct OperationState;
@@ -32,6 +32,10 @@ public:
     float PercentComplete() const;  // 0..1
     // The error text of a failed operation; empty otherwise.
     const std::string& OperationException() const;
+    // What went wrong; ErrorKind::None unless failed.
+    ErrorKind errorKind() const;
+    // Status, progress, error kind and text in one; an invalid handle reads as done with status None.
+    const OperationResult& Outcome() const;
     const std::string& DebugName() const;
 
     // Called once, inside a frame, when the operation completes; at once when it already has.

@@ -6,8 +6,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/content/Sha256.h"
-
 namespace engine {
 
 namespace fs = std::filesystem;
@@ -18,6 +16,22 @@ BundleCache::BundleCache(fs::path cacheFolder) {
 
 void BundleCache::SetCacheFolder(fs::path cacheFolder) {
     folder_ = cacheFolder.empty() ? fs::path() : std::move(cacheFolder) / "bundles";
+    IndexFolder();
+}
+
+void BundleCache::IndexFolder() {
+    present_.clear();
+    if (folder_.empty()) return;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        // Only finished bundles carry a bare digest as their name; temporary files have a suffix.
+        if (name.size() != 64 || name.find('.') != std::string::npos) continue;
+        std::error_code sizeError;
+        if (!it->is_regular_file(sizeError) || sizeError) continue;
+        const std::uintmax_t size = it->file_size(sizeError);
+        if (!sizeError) present_[name] = size;
+    }
 }
 
 bool BundleCache::Prepare(std::string& error) const {
@@ -39,10 +53,8 @@ fs::path BundleCache::PathFor(std::string_view sha256) const {
 }
 
 bool BundleCache::Has(std::string_view sha256, std::uint64_t size) const {
-    if (folder_.empty()) return false;
-    std::error_code ec;
-    const fs::path path = PathFor(sha256);
-    return fs::is_regular_file(path, ec) && fs::file_size(path, ec) == size && !ec;
+    const auto it = present_.find(std::string(sha256));
+    return it != present_.end() && it->second == size;
 }
 
 fs::path BundleCache::NewTempPath(std::string_view sha256) {
@@ -52,44 +64,36 @@ fs::path BundleCache::NewTempPath(std::string_view sha256) {
 }
 
 bool BundleCache::Commit(const fs::path& temp, std::string_view sha256, std::uint64_t size,
-                         std::string& error) {
+                         std::string_view digest, std::string& error, bool& integrity) {
     std::error_code ec;
-    const auto removeTemp = [&] { fs::remove(temp, ec); };
+    const auto refuse = [&](bool mismatch, std::string text) {
+        integrity = mismatch;
+        error = std::move(text);
+        fs::remove(temp, ec);
+        return false;
+    };
     const std::uintmax_t actual = fs::file_size(temp, ec);
-    if (ec) {
-        error = "the downloaded file is missing";
-        removeTemp();
-        return false;
-    }
+    if (ec) return refuse(false, "the downloaded file is missing");
     if (actual != size) {
-        error = "size mismatch: " + std::to_string(actual) + " bytes received, " + std::to_string(size) +
-                " declared";
-        removeTemp();
-        return false;
+        return refuse(true, "size mismatch: " + std::to_string(actual) + " bytes received, " +
+                                std::to_string(size) + " declared");
     }
-    const auto digest = Sha256FileHex(temp);
-    if (!digest) {
-        error = "the downloaded file cannot be read";
-        removeTemp();
-        return false;
-    }
-    if (*digest != sha256) {
-        error = "hash mismatch: SHA-256 " + *digest + ", the catalogue declares " + std::string(sha256);
-        removeTemp();
-        return false;
+    if (digest.empty()) return refuse(false, "the downloaded bytes could not be hashed");
+    if (digest != sha256) {
+        return refuse(true, "hash mismatch: SHA-256 " + std::string(digest) + ", the catalogue declares " +
+                                std::string(sha256));
     }
     fs::rename(temp, PathFor(sha256), ec);
-    if (ec) {
-        error = "cannot move the download into the cache: " + ec.message();
-        removeTemp();
-        return false;
-    }
+    if (ec) return refuse(false, "cannot move the download into the cache: " + ec.message());
+    present_[std::string(sha256)] = size;
     return true;
 }
 
-bool BundleCache::Read(std::string_view sha256, std::string& bytes, std::string& error) const {
+bool BundleCache::Read(std::string_view sha256, std::string& bytes, std::string& error) {
     std::ifstream in(PathFor(sha256), std::ios::binary);
     if (!in) {
+        // Removed behind our back: the next download-size query counts it again.
+        present_.erase(std::string(sha256));
         error = "not in the cache";
         return false;
     }
@@ -101,10 +105,13 @@ bool BundleCache::Read(std::string_view sha256, std::string& bytes, std::string&
     return true;
 }
 
-bool BundleCache::Clear(const std::set<fs::path>& keep, std::string& error) const {
+bool BundleCache::Clear(const std::set<fs::path>& keep, std::string& error) {
     if (folder_.empty()) return true;
     std::error_code ec;
-    if (!fs::exists(folder_, ec)) return true;
+    if (!fs::exists(folder_, ec)) {
+        present_.clear();
+        return true;
+    }
     bool ok = true;
     for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
         if (keep.contains(it->path())) continue;
@@ -113,6 +120,8 @@ bool BundleCache::Clear(const std::set<fs::path>& keep, std::string& error) cons
         if (removeError) {
             error = "cannot remove " + it->path().string() + ": " + removeError.message();
             ok = false;
+        } else {
+            present_.erase(it->path().filename().string());
         }
     }
     if (ec) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <unordered_set>
 
 #include "engine/data/Json.h"
 
@@ -98,7 +97,6 @@ std::optional<CatalogueFile> CatalogueFile::Parse(std::string_view text, std::st
 
         const Json& bundles = Member(root, "bundles", "the catalogue");
         if (!bundles.is_array()) throw Failure{"\"bundles\" must be a list"};
-        std::unordered_set<std::string> paths;
         for (std::size_t i = 0; i < bundles.size(); ++i) {
             const std::string where = "bundles[" + std::to_string(i) + "]";
             const Json& b = bundles[i];
@@ -117,14 +115,13 @@ std::optional<CatalogueFile> CatalogueFile::Parse(std::string_view text, std::st
             bundle.sha256 = Text(b, "sha256", where);
             if (!IsHexDigest(bundle.sha256)) throw Failure{where + ".sha256 must be 64 hexadecimal digits"};
             bundle.sha256 = Lower(std::move(bundle.sha256));
-            if (!paths.insert(bundle.path).second)
+            if (!file.bundleByPath_.emplace(bundle.path, file.bundles_.size()).second)
                 throw Failure{where + ": bundle " + Quote(bundle.path) + " is listed twice"};
             file.bundles_.push_back(std::move(bundle));
         }
 
         const Json& assets = Member(root, "assets", "the catalogue");
         if (!assets.is_array()) throw Failure{"\"assets\" must be a list"};
-        std::unordered_set<std::string> keys;
         for (std::size_t i = 0; i < assets.size(); ++i) {
             std::string where = "assets[" + std::to_string(i) + "]";
             const Json& a = assets[i];
@@ -134,17 +131,26 @@ std::optional<CatalogueFile> CatalogueFile::Parse(std::string_view text, std::st
             where += " (" + Quote(asset.key) + ")";
             asset.kind = Text(a, "kind", where);
             asset.bundle = Text(a, "bundle", where);
-            if (!paths.contains(asset.bundle)) {
+            const auto bundle = file.bundleByPath_.find(asset.bundle);
+            if (bundle == file.bundleByPath_.end()) {
                 throw Failure{where + ": bundle " + Quote(asset.bundle) + " is not listed in \"bundles\""};
             }
             asset.labels = TextList(a, "labels", where);
             asset.dependencies = TextList(a, "dependencies", where);
-            if (!keys.insert(asset.key).second) throw Failure{where + ": the key is listed twice"};
+            const std::size_t position = file.assets_.size();
+            if (!file.assetByKey_.emplace(asset.key, position).second)
+                throw Failure{where + ": the key is listed twice"};
+            for (const std::string& label : asset.labels) {
+                auto& withLabel = file.assetsByLabel_[label];
+                // A label listed twice on one asset still names it once.
+                if (withLabel.empty() || withLabel.back() != position) withLabel.push_back(position);
+            }
+            file.bundleOfAsset_.push_back(bundle->second);
             file.assets_.push_back(std::move(asset));
         }
         for (const CatalogueAsset& asset : file.assets_) {
             for (const std::string& dependency : asset.dependencies) {
-                if (!keys.contains(dependency)) {
+                if (!file.assetByKey_.contains(dependency)) {
                     throw Failure{"asset " + Quote(asset.key) + " depends on the unknown key " +
                                   Quote(dependency)};
                 }
@@ -161,25 +167,25 @@ std::optional<CatalogueFile> CatalogueFile::Parse(std::string_view text, std::st
 }
 
 const CatalogueAsset* CatalogueFile::FindAsset(std::string_view key) const {
-    for (const auto& asset : assets_) {
-        if (asset.key == key) return &asset;
-    }
-    return nullptr;
+    const auto it = assetByKey_.find(key);
+    return it == assetByKey_.end() ? nullptr : &assets_[it->second];
 }
 
 const CatalogueBundle* CatalogueFile::FindBundle(std::string_view path) const {
-    for (const auto& bundle : bundles_) {
-        if (bundle.path == path) return &bundle;
-    }
-    return nullptr;
+    const auto it = bundleByPath_.find(path);
+    return it == bundleByPath_.end() ? nullptr : &bundles_[it->second];
+}
+
+const CatalogueBundle& CatalogueFile::BundleOf(const CatalogueAsset& asset) const {
+    return bundles_[bundleOfAsset_[static_cast<std::size_t>(&asset - assets_.data())]];
 }
 
 std::vector<const CatalogueAsset*> CatalogueFile::AssetsWithLabel(std::string_view label) const {
     std::vector<const CatalogueAsset*> out;
-    for (const auto& asset : assets_) {
-        if (std::find(asset.labels.begin(), asset.labels.end(), label) != asset.labels.end())
-            out.push_back(&asset);
-    }
+    const auto it = assetsByLabel_.find(label);
+    if (it == assetsByLabel_.end()) return out;
+    out.reserve(it->second.size());
+    for (std::size_t position : it->second) out.push_back(&assets_[position]);
     return out;
 }
 

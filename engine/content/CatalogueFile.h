@@ -9,10 +9,15 @@
 //
 // Parsing checks everything before anything is used: paths stay inside the storage, every asset's bundle
 // is listed, keys are unique and dependencies name known keys. A bad file gives one clear error text.
+// Parsing also builds the hash indexes every lookup goes through (key, bundle path, label), so no lookup
+// walks the lists however large the catalogue is.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -45,13 +50,26 @@ public:
 
     const CatalogueAsset* FindAsset(std::string_view key) const;
     const CatalogueBundle* FindBundle(std::string_view path) const;
+    // The bundle an asset lives in (always listed: parsing checked it).
+    const CatalogueBundle& BundleOf(const CatalogueAsset& asset) const;
     // Assets carrying the label, in file order.
     std::vector<const CatalogueAsset*> AssetsWithLabel(std::string_view label) const;
 
 private:
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    // Positions in the lists, so a copied or moved file keeps valid indexes.
+    using Index = std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>;
+
     std::string version_;
     std::vector<CatalogueBundle> bundles_;
     std::vector<CatalogueAsset> assets_;
+    Index assetByKey_;
+    Index bundleByPath_;
+    std::vector<std::size_t> bundleOfAsset_;  // by asset position
+    std::unordered_map<std::string, std::vector<std::size_t>, TextHash, std::equal_to<>> assetsByLabel_;
 };
 
 }  // namespace engine

@@ -1,11 +1,14 @@
 #include "engine/content/ContentCatalogue.h"
 
 #include <algorithm>
+#include <coroutine>
 #include <deque>
+#include <exception>
 #include <map>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/content/BundleCache.h"
 #include "engine/content/CatalogueFile.h"
@@ -52,22 +55,22 @@ std::string InvalidKey(std::string_view key) {
     return "InvalidKeyException: no asset or label in the loaded content catalogues, Key=" + std::string(key);
 }
 
-std::string DescribeHttpFailure(const HttpResponse& response) {
+std::string DescribeHttpFailure(const HttpResponse& response, ErrorKind kind) {
     std::string text = response.error.empty() ? "transfer failed" : response.error;
-    if (response.result == HttpResult::ProtocolError && response.responseCode > 0 &&
-        text.find(std::to_string(response.responseCode)) == std::string::npos) {
+    // A status error's text is the status line, which carries the code; only a bare one lacks it.
+    if (kind == ErrorKind::Protocol && response.error.empty() && response.responseCode > 0) {
         text = "HTTP " + std::to_string(response.responseCode) + " " + text;
     }
     return text;
 }
 
 // One catalogue as loaded: immutable, shared with the operations that resolved keys in it, so replacing
-// it never pulls the ground from under them.
+// it never pulls the ground from under them. The parsed file is shared by every load of the same bytes.
 struct LoadedCatalogue {
     std::string id;
     std::string folderUrl;
     std::string textHash;
-    CatalogueFile file;
+    std::shared_ptr<const CatalogueFile> file;
 };
 
 struct Resolved {
@@ -89,15 +92,18 @@ struct AssetEntry {
     std::vector<std::shared_ptr<AssetEntry>> dependencies;
 };
 
-// One bundle download, shared by every operation that needs the bundle while it runs.
+// One bundle download, shared by every operation that needs the bundle while it runs. The bytes are
+// hashed as they are written to the temporary file, so they cross the disk once.
 struct Fetch {
     std::string sha256;
     std::string path;
     std::uint64_t size = 0;
     fs::path temp;
     HttpOperation http;
+    std::shared_ptr<Sha256> digest = std::make_shared<Sha256>();
     bool done = false;
     bool ok = false;
+    ErrorKind errorKind = ErrorKind::None;
     std::string error;
 
     std::uint64_t Received() const {
@@ -129,9 +135,75 @@ struct BundleWait {
     }
 };
 
+// The body of one catalogue operation: a coroutine that reads straight through its steps, checking the
+// outcome of each. The catalogue runs it first in a frame hook after the call that asked (so nothing
+// completes during that call) and resumes it in later hooks once what it waits for is ready.
+class Flow {
+public:
+    struct promise_type {
+        std::function<bool()> ready;  // what the suspended flow waits for
+        std::exception_ptr exception;
+
+        Flow get_return_object() { return Flow(Handle::from_promise(*this)); }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() noexcept {}
+        void unhandled_exception() noexcept { exception = std::current_exception(); }
+    };
+    using Handle = std::coroutine_handle<promise_type>;
+
+    Flow() = default;
+    explicit Flow(Handle handle) : handle_(handle) {}
+    Flow(Flow&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+    Flow& operator=(Flow&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            handle_ = std::exchange(other.handle_, {});
+        }
+        return *this;
+    }
+    Flow(const Flow&) = delete;
+    Flow& operator=(const Flow&) = delete;
+    ~Flow() { Reset(); }
+
+    bool Running() const { return handle_ && !handle_.done(); }
+    // Resumes the flow when what it waits for is ready; true when it ran.
+    bool Step() {
+        auto& promise = handle_.promise();
+        if (promise.ready && !promise.ready()) return false;
+        promise.ready = nullptr;
+        handle_.resume();
+        return true;
+    }
+    std::exception_ptr TakeException() { return std::exchange(handle_.promise().exception, nullptr); }
+    // Destroys the suspended flow and everything it holds (an abandoned download ends with it).
+    void Reset() {
+        if (handle_) handle_.destroy();
+        handle_ = {};
+    }
+
+private:
+    Handle handle_;
+};
+
+// `co_await Until{ready}` inside a Flow: goes on at once when `ready` holds, else in the first frame hook
+// in which it does.
+struct Until {
+    std::function<bool()> ready;
+
+    bool await_ready() const { return ready(); }
+    void await_suspend(Flow::Handle flow) { flow.promise().ready = ready; }
+    void await_resume() const noexcept {}
+};
+
 struct PendingOp {
     std::shared_ptr<OperationState> state;
-    std::function<bool(OperationState&)> step;  // true once the operation has completed
+    Flow flow;  // declared last: destroyed first, while the state it refers to still lives
+};
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
 }  // namespace
@@ -140,9 +212,13 @@ struct ContentCatalogue::Impl final : AssetSource {
     World& world;
     BundleCache cache;
     std::vector<std::shared_ptr<const LoadedCatalogue>> catalogues;
+    // Parsed catalogue files by the SHA-256 of their text: the same bytes are parsed once.
+    std::unordered_map<std::string, std::weak_ptr<const CatalogueFile>> parsedByHash;
     std::unordered_map<std::string, Loader> loaders;
-    std::unordered_map<std::string, std::weak_ptr<AssetEntry>> entries;  // by key + "\n" + version
-    std::map<std::string, std::shared_ptr<Fetch>> fetches;               // in flight, by SHA-256
+    // Loaded assets by key, one per bundle version still held.
+    std::unordered_map<std::string, std::vector<std::weak_ptr<AssetEntry>>, TextHash, std::equal_to<>>
+        entries;
+    std::map<std::string, std::shared_ptr<Fetch>> fetches;  // in flight, by SHA-256
     std::vector<std::shared_ptr<PendingOp>> pending;
     std::vector<std::shared_ptr<OperationState>> announce;  // completed, callbacks to run
     std::vector<std::shared_ptr<OperationState>> retained;  // succeeded, holding something, not released
@@ -173,7 +249,10 @@ struct ContentCatalogue::Impl final : AssetSource {
         for (int id : hooks) world.RemoveHook(id);
         // Handles may outlive the catalogue; they read as released.
         for (auto& r : retained) Invalidate(*r);
-        for (auto& p : pending) Invalidate(*p->state);
+        for (auto& p : pending) {
+            p->flow.Reset();
+            Invalidate(*p->state);
+        }
         for (auto& [sha, fetch] : fetches) {
             if (!fetch->done) fetch->http.Abort();
             std::error_code ignored;
@@ -193,19 +272,22 @@ struct ContentCatalogue::Impl final : AssetSource {
     // ---------------------------------------------------------------------------------------------------
     // Operations
 
-    std::shared_ptr<OperationState> Start(std::string debugName, std::function<bool(OperationState&)> step) {
+    std::shared_ptr<OperationState> Start(std::string debugName) {
         auto state = std::make_shared<OperationState>();
         state->debugName = std::move(debugName);
-        auto op = std::make_shared<PendingOp>();
-        op->state = state;
-        op->step = std::move(step);
-        pending.push_back(std::move(op));
         return state;
     }
+    void Run(const std::shared_ptr<OperationState>& state, Flow flow) {
+        auto op = std::make_shared<PendingOp>();
+        op->state = state;
+        op->flow = std::move(flow);
+        pending.push_back(std::move(op));
+    }
 
-    static void Fail(OperationState& state, std::string text, LogLevel level = LogLevel::Error) {
+    static void Fail(OperationState& state, ErrorKind kind, std::string text,
+                     LogLevel level = LogLevel::Error) {
         Log::Write(level, text);
-        state.Fail(std::move(text));
+        state.Fail(kind, std::move(text));
     }
 
     // Steps every operation (not the ones started meanwhile), then runs due callbacks and sweeps holds.
@@ -213,31 +295,36 @@ struct ContentCatalogue::Impl final : AssetSource {
         const std::size_t count = pending.size();
         for (std::size_t i = 0; i < count; ++i) {
             auto op = pending[i];
+            if (!op->flow.Running()) continue;
             if (!op->state->valid) {
-                op->step = nullptr;
+                op->flow.Reset();
                 std::erase(sceneOrder, op->state.get());
                 continue;
             }
-            bool finished = false;
-            try {
-                finished = op->step(*op->state);
-            } catch (const std::exception& e) {
-                Fail(*op->state, op->state->debugName + " failed: " + e.what());
-                finished = true;
+            if (!op->flow.Step()) continue;
+            if (auto exception = op->flow.TakeException()) {
+                std::erase(sceneOrder, op->state.get());
+                try {
+                    std::rethrow_exception(exception);
+                } catch (const std::exception& e) {
+                    Fail(*op->state, ErrorKind::InvalidData, op->state->debugName + " failed: " + e.what());
+                } catch (...) {
+                    Fail(*op->state, ErrorKind::InvalidData, op->state->debugName + " failed");
+                }
             }
-            if (finished || op->state->done) {
-                op->step = nullptr;
+            if (!op->flow.Running() || op->state->done()) {
+                op->flow.Reset();
                 Completed(op->state);
             }
         }
-        std::erase_if(pending, [](const auto& op) { return !op->step; });
+        std::erase_if(pending, [](const auto& op) { return !op->flow.Running(); });
         RunCallbacks();
         Sweep();
     }
 
     void Completed(const std::shared_ptr<OperationState>& state) {
         const bool holds = !state->held.empty() || state->watch.wasAssigned();
-        if (state->status == AsyncOperationStatus::Succeeded && holds &&
+        if (state->outcome.succeeded() && holds &&
             std::find(retained.begin(), retained.end(), state) == retained.end()) {
             retained.push_back(state);
         }
@@ -305,26 +392,36 @@ struct ContentCatalogue::Impl final : AssetSource {
         return nullptr;
     }
 
-    // Parses a fetched catalogue; null with an error naming the address when it is unusable.
+    // A fetched catalogue as loaded: bytes already parsed (for this or another address) are not parsed
+    // again. Null with the error's kind and a text naming the address when it is unusable.
     std::shared_ptr<const LoadedCatalogue> ParseCatalogue(const std::string& id, const HttpOperation& http,
-                                                          std::string& error) const {
+                                                          ErrorKind& kind, std::string& error) {
         const HttpResponse& response = http.Response();
         if (response.result != HttpResult::Success) {
+            kind = http.Outcome().errorKind;
             error = "Content catalogue " + MaskSecrets(id) +
-                    " could not be loaded: " + DescribeHttpFailure(response);
-            return nullptr;
-        }
-        std::string parseError;
-        auto file = CatalogueFile::Parse(response.body, parseError);
-        if (!file) {
-            error = "Content catalogue " + MaskSecrets(id) + " is invalid: " + parseError;
+                    " could not be loaded: " + DescribeHttpFailure(response, kind);
             return nullptr;
         }
         auto loaded = std::make_shared<LoadedCatalogue>();
         loaded->id = id;
         loaded->folderUrl = FolderOf(id);
         loaded->textHash = Sha256Hex(response.body);
-        loaded->file = std::move(*file);
+        auto& known = parsedByHash[loaded->textHash];
+        loaded->file = known.lock();
+        if (!loaded->file) {
+            std::string parseError;
+            auto file = CatalogueFile::Parse(response.body, parseError);
+            if (!file) {
+                parsedByHash.erase(loaded->textHash);
+                kind = ErrorKind::InvalidData;
+                error = "Content catalogue " + MaskSecrets(id) + " is invalid: " + parseError;
+                return nullptr;
+            }
+            loaded->file = std::make_shared<const CatalogueFile>(std::move(*file));
+            known = loaded->file;
+        }
+        std::erase_if(parsedByHash, [](const auto& entry) { return entry.second.expired(); });
         return loaded;
     }
 
@@ -340,7 +437,7 @@ struct ContentCatalogue::Impl final : AssetSource {
 
     std::optional<Resolved> ResolveKey(std::string_view key) const {
         for (const auto& c : catalogues) {
-            if (const CatalogueAsset* asset = c->file.FindAsset(key)) return Resolved{c, asset};
+            if (const CatalogueAsset* asset = c->file->FindAsset(key)) return Resolved{c, asset};
         }
         return std::nullopt;
     }
@@ -350,9 +447,9 @@ struct ContentCatalogue::Impl final : AssetSource {
     std::vector<Resolved> ResolveKeyOrLabel(std::string_view keyOrLabel) const {
         if (auto one = ResolveKey(keyOrLabel)) return {*one};
         std::vector<Resolved> out;
-        std::unordered_set<std::string> seen;
+        std::unordered_set<std::string_view> seen;
         for (const auto& c : catalogues) {
-            for (const CatalogueAsset* asset : c->file.AssetsWithLabel(keyOrLabel)) {
+            for (const CatalogueAsset* asset : c->file->AssetsWithLabel(keyOrLabel)) {
                 if (seen.insert(asset->key).second && ResolveKey(asset->key)->asset == asset) {
                     out.push_back(Resolved{c, asset});
                 }
@@ -364,19 +461,20 @@ struct ContentCatalogue::Impl final : AssetSource {
     // The bundles of the assets and everything they depend on, each once.
     static std::vector<NeededBundle> BundlesFor(const std::vector<Resolved>& assets) {
         std::vector<NeededBundle> out;
-        std::set<std::pair<const LoadedCatalogue*, std::string>> seenKeys;
-        std::set<std::string> seenBundles;
+        std::unordered_set<const CatalogueAsset*> seenAssets;
+        std::unordered_set<std::string_view> seenBundles;
         std::vector<Resolved> stack(assets.rbegin(), assets.rend());
         while (!stack.empty()) {
             Resolved r = std::move(stack.back());
             stack.pop_back();
-            if (!seenKeys.insert({r.catalogue.get(), r.asset->key}).second) continue;
-            const CatalogueBundle* bundle = r.catalogue->file.FindBundle(r.asset->bundle);
-            if (bundle && seenBundles.insert(bundle->sha256).second) {
-                out.push_back(NeededBundle{*bundle, r.catalogue->folderUrl + "/" + bundle->path});
+            if (!seenAssets.insert(r.asset).second) continue;
+            const CatalogueFile& file = *r.catalogue->file;
+            const CatalogueBundle& bundle = file.BundleOf(*r.asset);
+            if (seenBundles.insert(bundle.sha256).second) {
+                out.push_back(NeededBundle{bundle, r.catalogue->folderUrl + "/" + bundle.path});
             }
             for (auto d = r.asset->dependencies.rbegin(); d != r.asset->dependencies.rend(); ++d) {
-                if (const CatalogueAsset* dependency = r.catalogue->file.FindAsset(*d)) {
+                if (const CatalogueAsset* dependency = file.FindAsset(*d)) {
                     stack.push_back(Resolved{r.catalogue, dependency});
                 }
             }
@@ -411,6 +509,7 @@ struct ContentCatalogue::Impl final : AssetSource {
             std::string error;
             if (!cache.Prepare(error)) {
                 fetch->done = true;
+                fetch->errorKind = ErrorKind::Storage;
                 fetch->error = error;
             } else {
                 fetch->temp = cache.NewTempPath(b.bundle.sha256);
@@ -420,6 +519,9 @@ struct ContentCatalogue::Impl final : AssetSource {
                 // One byte more than declared is already a failure; zero would mean "no cap".
                 request.maxResponseBytes = std::max<std::uint64_t>(b.bundle.size, 1);
                 request.downloadPath = fetch->temp.string();
+                request.onDownloadBytes = [digest = fetch->digest](std::string_view piece) {
+                    digest->Update(piece);
+                };
                 fetch->http = world.Service<engine::HttpClient>().Send(std::move(request));
                 fetches.emplace(fetch->sha256, fetch);
             }
@@ -443,17 +545,23 @@ struct ContentCatalogue::Impl final : AssetSource {
                 ++it;
                 continue;
             }
-            const HttpResponse& response = fetch.http.Response();
-            if (response.result == HttpResult::Success) {
-                fetch.ok = cache.Commit(fetch.temp, fetch.sha256, fetch.size, fetch.error);
-                if (fetch.ok)
+            const OperationResult outcome = fetch.http.Outcome();
+            if (outcome.succeeded()) {
+                const std::string digest = fetch.digest->FinalHex().value_or(std::string());
+                bool integrity = false;
+                fetch.ok = cache.Commit(fetch.temp, fetch.sha256, fetch.size, digest, fetch.error, integrity);
+                if (fetch.ok) {
                     Log::Info("Content bundle downloaded: " + fetch.path + " (" + std::to_string(fetch.size) +
                               " bytes)");
-            } else if (response.result == HttpResult::DataProcessingError &&
-                       response.error.find("exceeds the limit") != std::string::npos) {
+                } else {
+                    fetch.errorKind = integrity ? ErrorKind::Integrity : ErrorKind::Storage;
+                }
+            } else if (outcome.errorKind == ErrorKind::TooLarge) {
+                fetch.errorKind = ErrorKind::TooLarge;
                 fetch.error = "more bytes than the " + std::to_string(fetch.size) + " the catalogue declares";
             } else {
-                fetch.error = DescribeHttpFailure(response);
+                fetch.errorKind = outcome.errorKind;
+                fetch.error = DescribeHttpFailure(fetch.http.Response(), outcome.errorKind);
             }
             if (!fetch.ok) fs::remove(fetch.temp, ignored);
             fetch.done = true;
@@ -461,10 +569,17 @@ struct ContentCatalogue::Impl final : AssetSource {
         }
     }
 
-    // Ends a wait: false with the state failed when a bundle could not be fetched.
-    static bool CheckWait(OperationState& state, const BundleWait& wait, std::string_view key) {
+    // Waits for the bundles, reporting their progress scaled by `share`; true when all arrived, else the
+    // operation has failed naming the first bundle that did not.
+    static Until Arrival(OperationState& state, const BundleWait& wait, float share) {
+        return Until{[&state, &wait, share] {
+            state.outcome.progress = share * wait.Progress();
+            return wait.Done();
+        }};
+    }
+    static bool Arrived(OperationState& state, const BundleWait& wait, std::string_view key) {
         if (const Fetch* failed = wait.FirstFailure()) {
-            Fail(state,
+            Fail(state, failed->errorKind,
                  "Content " + Quoted(key) + ": bundle " + Quoted(failed->path) + " failed: " + failed->error);
             return false;
         }
@@ -481,30 +596,35 @@ struct ContentCatalogue::Impl final : AssetSource {
     // Loading
 
     Object* FindAsset(std::string_view assetType, std::string_view key) const override {
-        for (const auto& [id, weak] : entries) {
+        const auto it = entries.find(key);
+        if (it == entries.end()) return nullptr;
+        for (const auto& weak : it->second) {
             auto entry = weak.lock();
-            if (entry && entry->key == key && entry->asset && entry->asset->assetType() == assetType) {
-                return entry->asset.get();
-            }
+            if (entry && entry->asset && entry->asset->assetType() == assetType) return entry->asset.get();
         }
         return nullptr;
     }
 
     // The loaded asset (loading it and its dependencies from the cache when needed). Null with an error.
-    std::shared_ptr<AssetEntry> Acquire(const Resolved& r, std::string& error,
+    std::shared_ptr<AssetEntry> Acquire(const Resolved& r, ErrorKind& kind, std::string& error,
                                         std::vector<std::string>& chain) {
         const CatalogueAsset& a = *r.asset;
-        const CatalogueBundle* bundle = r.catalogue->file.FindBundle(a.bundle);
-        const std::string id = a.key + "\n" + bundle->sha256;
-        if (auto it = entries.find(id); it != entries.end()) {
-            if (auto entry = it->second.lock()) return entry;
+        const CatalogueFile& file = *r.catalogue->file;
+        const CatalogueBundle& bundle = file.BundleOf(a);
+        auto& versions = entries[a.key];
+        std::erase_if(versions, [](const auto& weak) { return weak.expired(); });
+        for (const auto& weak : versions) {
+            auto entry = weak.lock();
+            if (entry->version == bundle.sha256) return entry;
         }
         if (a.kind == kSceneKind) {
+            kind = ErrorKind::WrongKind;
             error = "Content " + Quoted(a.key) + " is a scene; load it with LoadSceneAsync";
             return nullptr;
         }
         if (std::find(chain.begin(), chain.end(), a.key) != chain.end() ||
             chain.size() > kMaxDependencyDepth) {
+            kind = ErrorKind::InvalidData;
             error = "Content " + Quoted(a.key) + ": dependency cycle";
             return nullptr;
         }
@@ -512,10 +632,9 @@ struct ContentCatalogue::Impl final : AssetSource {
         auto entry = std::make_shared<AssetEntry>();
         entry->key = a.key;
         entry->kind = a.kind;
-        entry->version = bundle->sha256;
+        entry->version = bundle.sha256;
         for (const std::string& dependencyKey : a.dependencies) {
-            const CatalogueAsset* dependency = r.catalogue->file.FindAsset(dependencyKey);
-            auto loaded = Acquire(Resolved{r.catalogue, dependency}, error, chain);
+            auto loaded = Acquire(Resolved{r.catalogue, file.FindAsset(dependencyKey)}, kind, error, chain);
             if (!loaded) {
                 chain.pop_back();
                 return nullptr;
@@ -526,11 +645,13 @@ struct ContentCatalogue::Impl final : AssetSource {
 
         auto loader = loaders.find(a.kind);
         if (loader == loaders.end()) {
+            kind = ErrorKind::WrongKind;
             error = "Content " + Quoted(a.key) + ": no loader for the kind " + Quoted(a.kind);
             return nullptr;
         }
         std::string bytes, readError;
-        if (!cache.Read(bundle->sha256, bytes, readError)) {
+        if (!cache.Read(bundle.sha256, bytes, readError)) {
+            kind = ErrorKind::Storage;
             error = "Content " + Quoted(a.key) + ": bundle " + Quoted(a.bundle) + " " + readError;
             return nullptr;
         }
@@ -541,23 +662,294 @@ struct ContentCatalogue::Impl final : AssetSource {
             loadError = e.what();
         }
         if (!entry->asset) {
+            kind = ErrorKind::InvalidData;
             error = "Content " + Quoted(a.key) + ": bundle " + Quoted(a.bundle) +
                     " does not load: " + (loadError.empty() ? "no asset" : loadError);
             return nullptr;
         }
         if (entry->asset->name().empty()) entry->asset->setName(a.key);
-        std::erase_if(entries, [](const auto& e) { return e.second.expired(); });
-        entries[id] = entry;
+        entries[a.key].push_back(entry);
         return entry;
     }
 
-    std::shared_ptr<AssetEntry> Acquire(const Resolved& r, std::string& error) {
+    // Loads the asset, or fails the operation with the reason.
+    std::shared_ptr<AssetEntry> Acquire(OperationState& state, const Resolved& r) {
         std::vector<std::string> chain;
-        return Acquire(r, error, chain);
+        ErrorKind kind = ErrorKind::None;
+        std::string error;
+        auto entry = Acquire(r, kind, error, chain);
+        if (!entry) Fail(state, kind, std::move(error));
+        return entry;
     }
 
     static bool KindMatches(const CatalogueAsset& asset, std::string_view assetType) {
         return asset.kind != kSceneKind && (assetType.empty() || asset.kind == assetType);
+    }
+
+    // -------------------------------------------------------------------------------------------------
+    // The operations' flows
+
+    Flow Initialize(OperationState& s) {
+        std::string error;
+        if (!cache.Prepare(error))
+            co_return Fail(s, ErrorKind::Storage, "Content catalogue initialisation failed: " + error);
+        cache.RemoveTemps(TempsInFlight());
+        s.Succeed();
+    }
+
+    Flow LoadCatalogue(OperationState& s, std::string url) {
+        HttpOperation http = FetchText(url);
+        co_await Until{[&http] { return http.IsDone(); }};
+        ErrorKind kind = ErrorKind::None;
+        std::string error;
+        auto loaded = ParseCatalogue(url, http, kind, error);
+        if (!loaded) co_return Fail(s, kind, error);
+        const std::size_t count = loaded->file->assets().size();
+        Install(std::move(loaded));
+        Log::Info("Content catalogue loaded: " + MaskSecrets(url) + " (" + std::to_string(count) +
+                  " assets)");
+        s.Succeed(url);
+    }
+
+    // Catalogue files fetched again, for the update check and the update.
+    struct Refetch {
+        std::string id;
+        HttpOperation http;
+    };
+    static Until AllFetched(const std::vector<Refetch>& list) {
+        return Until{[&list] {
+            return std::all_of(list.begin(), list.end(), [](const Refetch& r) { return r.http.IsDone(); });
+        }};
+    }
+
+    Flow CheckForUpdates(OperationState& s) {
+        std::vector<Refetch> checks;
+        for (const auto& c : catalogues) checks.push_back(Refetch{c->id, FetchText(c->id)});
+        co_await AllFetched(checks);
+        std::vector<std::string> changed;
+        for (const auto& c : checks) {
+            const OperationResult outcome = c.http.Outcome();
+            if (!outcome.succeeded()) {
+                co_return Fail(s, outcome.errorKind,
+                               "Content catalogue " + MaskSecrets(c.id) + " could not be checked: " +
+                                   DescribeHttpFailure(c.http.Response(), outcome.errorKind),
+                               LogLevel::Warning);
+            }
+            auto loaded = FindCatalogue(c.id);
+            if (loaded && Sha256Hex(c.http.Response().body) != loaded->textHash) changed.push_back(c.id);
+        }
+        s.Succeed(std::move(changed));
+    }
+
+    Flow Update(OperationState& s, std::vector<std::string> ids) {
+        std::vector<Refetch> updates;
+        std::vector<std::string> errors;
+        ErrorKind firstKind = ErrorKind::None;
+        if (ids.empty()) {
+            for (const auto& loaded : catalogues) ids.push_back(loaded->id);
+        }
+        for (const auto& id : ids) {
+            if (FindCatalogue(id)) {
+                updates.push_back(Refetch{id, FetchText(id)});
+            } else {
+                firstKind = ErrorKind::InvalidKey;
+                errors.push_back("Content catalogue " + MaskSecrets(id) + " is not loaded");
+            }
+        }
+        co_await AllFetched(updates);
+        std::vector<std::string> replaced;
+        for (const auto& u : updates) {
+            auto current = FindCatalogue(u.id);
+            // Unchanged bytes: nothing to parse or replace.
+            if (current && u.http.Outcome().succeeded() &&
+                Sha256Hex(u.http.Response().body) == current->textHash)
+                continue;
+            ErrorKind kind = ErrorKind::None;
+            std::string error;
+            auto fresh = ParseCatalogue(u.id, u.http, kind, error);
+            if (!fresh) {
+                if (errors.empty()) firstKind = kind;
+                errors.push_back(error);
+                continue;
+            }
+            Install(std::move(fresh));
+            replaced.push_back(u.id);
+            Log::Info("Content catalogue updated: " + MaskSecrets(u.id));
+        }
+        if (errors.empty()) co_return s.Succeed(std::move(replaced));
+        std::string text = errors.front();
+        for (std::size_t i = 1; i < errors.size(); ++i) text += "; " + errors[i];
+        s.result = std::move(replaced);
+        // Recoverable: the catalogue already loaded stays in use.
+        Fail(s, firstKind, text + " (the loaded version is kept)", LogLevel::Warning);
+    }
+
+    Flow DownloadSize(OperationState& s, std::string key) {
+        auto assets = ResolveKeyOrLabel(key);
+        if (assets.empty()) co_return Fail(s, ErrorKind::InvalidKey, InvalidKey(key));
+        const auto missing = static_cast<std::int64_t>(MissingBytes(BundlesFor(assets)));
+        Log::Info("Download size of " + key + ": " + std::to_string(missing) + " bytes");
+        s.Succeed(missing);
+    }
+
+    Flow Download(OperationState& s, std::string key) {
+        auto assets = ResolveKeyOrLabel(key);
+        if (assets.empty()) co_return Fail(s, ErrorKind::InvalidKey, InvalidKey(key));
+        const BundleWait wait = StartBundles(BundlesFor(assets));
+        co_await Arrival(s, wait, 1);
+        if (!Arrived(s, wait, key)) co_return;
+        s.Succeed();
+    }
+
+    Flow LoadAsset(OperationState& s, std::string key, std::string type) {
+        auto resolved = ResolveKey(key);
+        if (!resolved) co_return Fail(s, ErrorKind::InvalidKey, InvalidKey(key));
+        if (!KindMatches(*resolved->asset, type)) {
+            co_return Fail(s, ErrorKind::WrongKind,
+                           "Content " + Quoted(key) + " is a " + resolved->asset->kind + ", not a " +
+                               (type.empty() ? std::string("loadable asset") : type));
+        }
+        const BundleWait wait = StartBundles(BundlesFor({*resolved}));
+        co_await Arrival(s, wait, 0.99f);
+        if (!Arrived(s, wait, key)) co_return;
+        auto entry = Acquire(s, *resolved);
+        if (!entry) co_return;
+        s.held.push_back(entry);
+        s.Succeed(RefBase(entry->asset.get()));
+    }
+
+    Flow LoadAssets(OperationState& s, std::string label, std::string type,
+                    std::function<void(Asset*)> perItem) {
+        std::vector<Resolved> assets;
+        for (auto& r : ResolveKeyOrLabel(label)) {
+            if (KindMatches(*r.asset, type)) assets.push_back(std::move(r));
+        }
+        if (assets.empty()) co_return Fail(s, ErrorKind::InvalidKey, InvalidKey(label));
+        const BundleWait wait = StartBundles(BundlesFor(assets));
+        co_await Arrival(s, wait, 0.99f);
+        if (!Arrived(s, wait, label)) co_return;
+        // All or nothing: every item loads before the first callback.
+        std::vector<std::shared_ptr<AssetEntry>> loaded;
+        loaded.reserve(assets.size());
+        for (const auto& r : assets) {
+            auto entry = Acquire(s, r);
+            if (!entry) co_return;
+            loaded.push_back(std::move(entry));
+        }
+        std::vector<RefBase> result;
+        result.reserve(loaded.size());
+        for (const auto& entry : loaded) {
+            s.held.push_back(entry);
+            result.emplace_back(entry->asset.get());
+        }
+        for (const auto& entry : loaded) {
+            if (!perItem) break;
+            try {
+                perItem(entry->asset.get());
+            } catch (const std::exception& e) {
+                Log::Error("Exception in a per-item callback of " + s.debugName + ": " + e.what());
+            }
+            if (!s.valid) co_return;  // released from inside the callback
+        }
+        s.Succeed(std::move(result));
+    }
+
+    Flow LoadScene(OperationState& s, std::string key, LoadSceneMode mode, bool activateOnLoad,
+                   int priority) {
+        // Every way out before the request gives up the scene's turn.
+        const auto fail = [&](ErrorKind kind, std::string text) {
+            std::erase(sceneOrder, &s);
+            Fail(s, kind, std::move(text));
+        };
+        auto resolved = ResolveKey(key);
+        if (!resolved) co_return fail(ErrorKind::InvalidKey, InvalidKey(key));
+        const CatalogueAsset& asset = *resolved->asset;
+        if (asset.kind != kSceneKind)
+            co_return fail(ErrorKind::WrongKind,
+                           "Content " + Quoted(key) + " is a " + asset.kind + ", not a scene");
+        const BundleWait wait = StartBundles(BundlesFor({*resolved}));
+        co_await Arrival(s, wait, 0.9f);
+        if (const Fetch* failed = wait.FirstFailure()) {
+            co_return fail(failed->errorKind, "Content " + Quoted(key) + ": bundle " + Quoted(failed->path) +
+                                                  " failed: " + failed->error);
+        }
+        // Scenes go to the scene manager in the order they were asked for, so scenes asked for together
+        // are built in the same frame whichever finished downloading first.
+        co_await Until{[this, &s] { return !sceneOrder.empty() && sceneOrder.front() == &s; }};
+
+        const CatalogueFile& file = *resolved->catalogue->file;
+        for (const std::string& dependencyKey : asset.dependencies) {
+            std::vector<std::string> chain;
+            ErrorKind kind = ErrorKind::None;
+            std::string error;
+            auto entry =
+                Acquire(Resolved{resolved->catalogue, file.FindAsset(dependencyKey)}, kind, error, chain);
+            if (!entry) co_return fail(kind, error);
+            s.held.push_back(std::move(entry));
+        }
+        std::string bytes, error;
+        if (!cache.Read(file.BundleOf(asset).sha256, bytes, error))
+            co_return fail(ErrorKind::Storage,
+                           "Content " + Quoted(key) + ": bundle " + Quoted(asset.bundle) + " " + error);
+        std::shared_ptr<const SceneDocument> document =
+            SceneDocument::Parse(bytes, asset.bundle, error, this);
+        if (document && document->isTemplate()) error = asset.bundle + " is a template, not a scene document";
+        if (!document || document->isTemplate())
+            co_return fail(ErrorKind::InvalidData, "Content " + Quoted(key) + " does not load: " + error);
+        World& w = world;
+        auto operation = w.sceneManager().LoadSceneAsync(
+            document->sceneName(), asset.bundle,
+            [document, &w](Scene& scene, std::string& buildError) {
+                return document->Builder(w)(scene, buildError);
+            },
+            mode, activateOnLoad);
+        operation->priority = priority;
+        sceneOrder.pop_front();
+        s.outcome.progress = 0.9f;
+        // Seen by whoever asks first: a task waiting on the handle resumes in the frame the scene was built.
+        s.observe = [operation, key](OperationState& st) {
+            if (!operation->IsDone()) return;
+            if (!operation->succeeded() || !operation->scene()) {
+                Fail(st, operation->Outcome().failed() ? operation->Outcome().errorKind : ErrorKind::Gone,
+                     "Content " + Quoted(key) + ": the scene failed to load: " + operation->error());
+                return;
+            }
+            st.watch = RefBase(operation->scene());
+            st.Succeed(RefBase(operation->scene()));
+        };
+        co_await Until{[&s] {
+            s.Observe();
+            return s.done();
+        }};
+    }
+
+    Flow Instantiate(OperationState& s, std::string key, Ref<Transform> parent,
+                     bool instantiateInWorldSpace) {
+        auto resolved = ResolveKey(key);
+        if (!resolved) co_return Fail(s, ErrorKind::InvalidKey, InvalidKey(key));
+        if (resolved->asset->kind != ObjectTemplate::kAssetType) {
+            co_return Fail(s, ErrorKind::WrongKind,
+                           "Content " + Quoted(key) + " is a " + resolved->asset->kind + ", not a template");
+        }
+        const BundleWait wait = StartBundles(BundlesFor({*resolved}));
+        co_await Arrival(s, wait, 0.99f);
+        if (!Arrived(s, wait, key)) co_return;
+        if (parent.wasAssigned() && !parent) {
+            co_return Fail(
+                s, ErrorKind::Gone,
+                "Content " + Quoted(key) + ": the parent was destroyed before the instance was made");
+        }
+        auto entry = Acquire(s, *resolved);
+        if (!entry) co_return;
+        const auto& objectTemplate = static_cast<const ObjectTemplate&>(*entry->asset);
+        GameObject* instance = objectTemplate.Instantiate(world, parent.get(), instantiateInWorldSpace);
+        if (!instance)
+            co_return Fail(s, ErrorKind::InvalidData,
+                           "Content " + Quoted(key) + ": the template has no object");
+        s.held.push_back(entry);
+        s.watch = RefBase(instance);
+        s.destroyWatchOnRelease = true;
+        s.Succeed(RefBase(instance));
     }
 };
 
@@ -584,409 +976,66 @@ void ContentCatalogue::RegisterLoader(std::string kind, Loader loader) {
 }
 
 AsyncOperationHandle ContentCatalogue::InitializeAsync() {
-    Impl& d = *impl_;
-    return AsyncOperationHandle(d.Start("InitializeAsync", [&d](OperationState& s) {
-        std::string error;
-        if (!d.cache.Prepare(error)) {
-            Impl::Fail(s, "Content catalogue initialisation failed: " + error);
-            return true;
-        }
-        d.cache.RemoveTemps(d.TempsInFlight());
-        s.Succeed();
-        return true;
-    }));
+    auto state = impl_->Start("InitializeAsync");
+    impl_->Run(state, impl_->Initialize(*state));
+    return AsyncOperationHandle(state);
 }
 
 AsyncHandle<std::string> ContentCatalogue::LoadContentCatalogAsync(const std::string& url) {
-    Impl& d = *impl_;
-    auto http = std::make_shared<std::optional<HttpOperation>>();
-    auto state =
-        d.Start("LoadContentCatalogAsync(" + MaskSecrets(url) + ")", [&d, url, http](OperationState& s) {
-            if (!*http) {
-                *http = d.FetchText(url);
-                return false;
-            }
-            if (!(*http)->IsDone()) return false;
-            std::string error;
-            auto loaded = d.ParseCatalogue(url, **http, error);
-            if (!loaded) {
-                Impl::Fail(s, error);
-                return true;
-            }
-            const std::size_t count = loaded->file.assets().size();
-            d.Install(std::move(loaded));
-            Log::Info("Content catalogue loaded: " + MaskSecrets(url) + " (" + std::to_string(count) +
-                      " assets)");
-            s.Succeed(url);
-            return true;
-        });
+    auto state = impl_->Start("LoadContentCatalogAsync(" + MaskSecrets(url) + ")");
+    impl_->Run(state, impl_->LoadCatalogue(*state, url));
     return AsyncHandle<std::string>(AsyncOperationHandle(state));
 }
 
-namespace {
-// Catalogue files fetched again, for the update check and the update.
-struct Refetch {
-    std::string id;
-    HttpOperation http;
-};
-using Refetches = std::vector<Refetch>;
-
-bool AllDone(const Refetches& list) {
-    return std::all_of(list.begin(), list.end(), [](const Refetch& r) { return r.http.IsDone(); });
-}
-}  // namespace
-
 AsyncHandle<std::vector<std::string>> ContentCatalogue::CheckForCatalogUpdates() {
-    Impl& d = *impl_;
-    auto checks = std::make_shared<std::optional<Refetches>>();
-    auto state = d.Start("CheckForCatalogUpdates", [&d, checks](OperationState& s) {
-        if (!*checks) {
-            checks->emplace();
-            for (const auto& c : d.catalogues) (*checks)->push_back(Refetch{c->id, d.FetchText(c->id)});
-            return false;
-        }
-        if (!AllDone(**checks)) return false;
-        std::vector<std::string> changed;
-        for (const auto& c : **checks) {
-            const HttpResponse& response = c.http.Response();
-            if (response.result != HttpResult::Success) {
-                Impl::Fail(s,
-                           "Content catalogue " + MaskSecrets(c.id) +
-                               " could not be checked: " + DescribeHttpFailure(response),
-                           LogLevel::Warning);
-                return true;
-            }
-            auto loaded = d.FindCatalogue(c.id);
-            if (loaded && Sha256Hex(response.body) != loaded->textHash) changed.push_back(c.id);
-        }
-        s.Succeed(std::move(changed));
-        return true;
-    });
+    auto state = impl_->Start("CheckForCatalogUpdates");
+    impl_->Run(state, impl_->CheckForUpdates(*state));
     return AsyncHandle<std::vector<std::string>>(AsyncOperationHandle(state));
 }
 
 AsyncHandle<std::vector<std::string>> ContentCatalogue::UpdateCatalogs(std::vector<std::string> ids) {
-    Impl& d = *impl_;
-    struct Context {
-        std::vector<std::string> ids;
-        std::optional<Refetches> updates;
-        std::vector<std::string> errors;
-    };
-    auto context = std::make_shared<Context>();
-    context->ids = std::move(ids);
-    auto state = d.Start("UpdateCatalogs", [&d, context](OperationState& s) {
-        Context& c = *context;
-        if (!c.updates) {
-            c.updates.emplace();
-            if (c.ids.empty()) {
-                for (const auto& loaded : d.catalogues) c.ids.push_back(loaded->id);
-            }
-            for (const auto& id : c.ids) {
-                if (d.FindCatalogue(id)) {
-                    c.updates->push_back(Refetch{id, d.FetchText(id)});
-                } else {
-                    c.errors.push_back("Content catalogue " + MaskSecrets(id) + " is not loaded");
-                }
-            }
-            return false;
-        }
-        if (!AllDone(*c.updates)) return false;
-        std::vector<std::string> replaced;
-        for (const auto& u : *c.updates) {
-            std::string error;
-            auto fresh = d.ParseCatalogue(u.id, u.http, error);
-            if (!fresh) {
-                c.errors.push_back(error);
-                continue;
-            }
-            auto current = d.FindCatalogue(u.id);
-            if (current && current->textHash == fresh->textHash) continue;
-            d.Install(std::move(fresh));
-            replaced.push_back(u.id);
-            Log::Info("Content catalogue updated: " + MaskSecrets(u.id));
-        }
-        if (c.errors.empty()) {
-            s.Succeed(std::move(replaced));
-            return true;
-        }
-        std::string text = c.errors.front();
-        for (std::size_t i = 1; i < c.errors.size(); ++i) text += "; " + c.errors[i];
-        s.result = std::move(replaced);
-        // Recoverable: the catalogue already loaded stays in use.
-        Impl::Fail(s, text + " (the loaded version is kept)", LogLevel::Warning);
-        return true;
-    });
+    auto state = impl_->Start("UpdateCatalogs");
+    impl_->Run(state, impl_->Update(*state, std::move(ids)));
     return AsyncHandle<std::vector<std::string>>(AsyncOperationHandle(state));
 }
 
 AsyncHandle<std::int64_t> ContentCatalogue::GetDownloadSizeAsync(const ContentKey& keyOrLabel) {
-    Impl& d = *impl_;
-    auto state = d.Start(
-        "GetDownloadSizeAsync(" + keyOrLabel.value + ")", [&d, key = keyOrLabel.value](OperationState& s) {
-            auto assets = d.ResolveKeyOrLabel(key);
-            if (assets.empty()) {
-                Impl::Fail(s, InvalidKey(key));
-                return true;
-            }
-            const auto missing = static_cast<std::int64_t>(d.MissingBytes(Impl::BundlesFor(assets)));
-            Log::Info("Download size of " + key + ": " + std::to_string(missing) + " bytes");
-            s.Succeed(missing);
-            return true;
-        });
+    auto state = impl_->Start("GetDownloadSizeAsync(" + keyOrLabel.value + ")");
+    impl_->Run(state, impl_->DownloadSize(*state, keyOrLabel.value));
     return AsyncHandle<std::int64_t>(AsyncOperationHandle(state));
 }
 
 AsyncOperationHandle ContentCatalogue::DownloadDependenciesAsync(const ContentKey& keyOrLabel) {
-    Impl& d = *impl_;
-    auto wait = std::make_shared<std::optional<BundleWait>>();
-    auto state = d.Start("DownloadDependenciesAsync(" + keyOrLabel.value + ")",
-                         [&d, key = keyOrLabel.value, wait](OperationState& s) {
-                             if (!*wait) {
-                                 auto assets = d.ResolveKeyOrLabel(key);
-                                 if (assets.empty()) {
-                                     Impl::Fail(s, InvalidKey(key));
-                                     return true;
-                                 }
-                                 *wait = d.StartBundles(Impl::BundlesFor(assets));
-                             }
-                             s.percent = (*wait)->Progress();
-                             if (!(*wait)->Done()) return false;
-                             if (Impl::CheckWait(s, **wait, key)) s.Succeed();
-                             return true;
-                         });
+    auto state = impl_->Start("DownloadDependenciesAsync(" + keyOrLabel.value + ")");
+    impl_->Run(state, impl_->Download(*state, keyOrLabel.value));
     return AsyncOperationHandle(state);
 }
 
-namespace {
-// The first part of every load: resolve the key, check its kind, fetch the bundles it needs.
-struct LoadContext {
-    std::string key;
-    std::optional<Resolved> resolved;
-    std::optional<BundleWait> wait;
-};
-}  // namespace
-
 AsyncOperationHandle ContentCatalogue::LoadAssetUntyped(const ContentKey& key, std::string_view assetType) {
-    Impl& d = *impl_;
-    auto context = std::make_shared<LoadContext>();
-    context->key = key.value;
-    auto state = d.Start(
-        "LoadAssetAsync(" + key.value + ")", [&d, context, type = std::string(assetType)](OperationState& s) {
-            LoadContext& c = *context;
-            if (!c.wait) {
-                c.resolved = d.ResolveKey(c.key);
-                if (!c.resolved) {
-                    Impl::Fail(s, InvalidKey(c.key));
-                    return true;
-                }
-                if (!Impl::KindMatches(*c.resolved->asset, type)) {
-                    Impl::Fail(s, "Content " + Quoted(c.key) + " is a " + c.resolved->asset->kind +
-                                      ", not a " + (type.empty() ? std::string("loadable asset") : type));
-                    return true;
-                }
-                c.wait = d.StartBundles(Impl::BundlesFor({*c.resolved}));
-            }
-            s.percent = 0.99f * c.wait->Progress();
-            if (!c.wait->Done()) return false;
-            if (!Impl::CheckWait(s, *c.wait, c.key)) return true;
-            std::string error;
-            auto entry = d.Acquire(*c.resolved, error);
-            if (!entry) {
-                Impl::Fail(s, error);
-                return true;
-            }
-            s.held.push_back(entry);
-            s.Succeed(RefBase(entry->asset.get()));
-            return true;
-        });
+    auto state = impl_->Start("LoadAssetAsync(" + key.value + ")");
+    impl_->Run(state, impl_->LoadAsset(*state, key.value, std::string(assetType)));
     return AsyncOperationHandle(state);
 }
 
 AsyncOperationHandle ContentCatalogue::LoadAssetsUntyped(const ContentKey& label, std::string_view assetType,
                                                          std::function<void(Asset*)> perItem) {
-    Impl& d = *impl_;
-    struct Context {
-        std::string label;
-        std::vector<Resolved> assets;
-        std::optional<BundleWait> wait;
-    };
-    auto context = std::make_shared<Context>();
-    context->label = label.value;
-    auto step = [&d, context, type = std::string(assetType),
-                 perItem = std::move(perItem)](OperationState& s) {
-        Context& c = *context;
-        if (!c.wait) {
-            for (auto& r : d.ResolveKeyOrLabel(c.label)) {
-                if (Impl::KindMatches(*r.asset, type)) c.assets.push_back(std::move(r));
-            }
-            if (c.assets.empty()) {
-                Impl::Fail(s, InvalidKey(c.label));
-                return true;
-            }
-            c.wait = d.StartBundles(Impl::BundlesFor(c.assets));
-        }
-        s.percent = 0.99f * c.wait->Progress();
-        if (!c.wait->Done()) return false;
-        if (!Impl::CheckWait(s, *c.wait, c.label)) return true;
-        // All or nothing: every item loads before the first callback.
-        std::vector<std::shared_ptr<AssetEntry>> loaded;
-        for (const auto& r : c.assets) {
-            std::string error;
-            auto entry = d.Acquire(r, error);
-            if (!entry) {
-                Impl::Fail(s, error);
-                return true;
-            }
-            loaded.push_back(std::move(entry));
-        }
-        std::vector<RefBase> result;
-        for (const auto& entry : loaded) {
-            s.held.push_back(entry);
-            result.emplace_back(entry->asset.get());
-        }
-        for (const auto& entry : loaded) {
-            if (!perItem) break;
-            try {
-                perItem(entry->asset.get());
-            } catch (const std::exception& e) {
-                Log::Error("Exception in a per-item callback of " + s.debugName + ": " + e.what());
-            }
-            if (!s.valid) return true;  // released from inside the callback
-        }
-        s.Succeed(std::move(result));
-        return true;
-    };
-    return AsyncOperationHandle(d.Start("LoadAssetsAsync(" + label.value + ")", std::move(step)));
+    auto state = impl_->Start("LoadAssetsAsync(" + label.value + ")");
+    impl_->Run(state, impl_->LoadAssets(*state, label.value, std::string(assetType), std::move(perItem)));
+    return AsyncOperationHandle(state);
 }
 
 AsyncHandle<SceneInstance> ContentCatalogue::LoadSceneAsync(const ContentKey& key, LoadSceneMode mode,
                                                             bool activateOnLoad, int priority) {
-    Impl& d = *impl_;
-    auto context = std::make_shared<LoadContext>();
-    context->key = key.value;
-    auto step = [&d, context, mode, activateOnLoad, priority, requested = false](OperationState& s) mutable {
-        LoadContext& c = *context;
-        if (requested) {
-            s.Observe();
-            return s.done;
-        }
-        // Every way out before the request gives up the scene's turn.
-        const auto fail = [&](std::string text) {
-            std::erase(d.sceneOrder, &s);
-            Impl::Fail(s, std::move(text));
-            return true;
-        };
-        if (!c.wait) {
-            c.resolved = d.ResolveKey(c.key);
-            if (!c.resolved) return fail(InvalidKey(c.key));
-            if (c.resolved->asset->kind != kSceneKind)
-                return fail("Content " + Quoted(c.key) + " is a " + c.resolved->asset->kind +
-                            ", not a scene");
-            c.wait = d.StartBundles(Impl::BundlesFor({*c.resolved}));
-        }
-        s.percent = 0.9f * c.wait->Progress();
-        if (!c.wait->Done()) return false;
-        if (const Fetch* failed = c.wait->FirstFailure()) {
-            return fail("Content " + Quoted(c.key) + ": bundle " + Quoted(failed->path) +
-                        " failed: " + failed->error);
-        }
-        // Scenes go to the scene manager in the order they were asked for, so scenes asked for together
-        // are built in the same frame whichever finished downloading first.
-        if (d.sceneOrder.empty() || d.sceneOrder.front() != &s) return false;
-
-        const CatalogueAsset& asset = *c.resolved->asset;
-        const auto& catalogue = c.resolved->catalogue;
-        for (const std::string& dependencyKey : asset.dependencies) {
-            std::string error;
-            auto entry = d.Acquire(Resolved{catalogue, catalogue->file.FindAsset(dependencyKey)}, error);
-            if (!entry) return fail(error);
-            s.held.push_back(std::move(entry));
-        }
-        const CatalogueBundle* bundle = catalogue->file.FindBundle(asset.bundle);
-        std::string bytes, error;
-        if (!d.cache.Read(bundle->sha256, bytes, error))
-            return fail("Content " + Quoted(c.key) + ": bundle " + Quoted(asset.bundle) + " " + error);
-        std::shared_ptr<const SceneDocument> document = SceneDocument::Parse(bytes, asset.bundle, error, &d);
-        if (document && document->isTemplate()) error = asset.bundle + " is a template, not a scene document";
-        if (!document || document->isTemplate())
-            return fail("Content " + Quoted(c.key) + " does not load: " + error);
-        World& world = d.world;
-        auto operation = world.sceneManager().LoadSceneAsync(
-            document->sceneName(), asset.bundle,
-            [document, &world](Scene& scene, std::string& buildError) {
-                return document->Builder(world)(scene, buildError);
-            },
-            mode, activateOnLoad);
-        operation->priority = priority;
-        requested = true;
-        d.sceneOrder.pop_front();
-        s.percent = 0.9f;
-        // Seen by whoever asks first: a task waiting on the handle resumes in the frame the scene was built.
-        s.observe = [operation, key = c.key](OperationState& st) {
-            if (!operation->IsDone()) return;
-            if (!operation->succeeded() || !operation->scene()) {
-                Impl::Fail(st,
-                           "Content " + Quoted(key) + ": the scene failed to load: " + operation->error());
-                return;
-            }
-            st.watch = RefBase(operation->scene());
-            st.Succeed(RefBase(operation->scene()));
-        };
-        return false;
-    };
-    auto state = d.Start("LoadSceneAsync(" + key.value + ")", std::move(step));
-    d.sceneOrder.push_back(state.get());
+    auto state = impl_->Start("LoadSceneAsync(" + key.value + ")");
+    impl_->sceneOrder.push_back(state.get());
+    impl_->Run(state, impl_->LoadScene(*state, key.value, mode, activateOnLoad, priority));
     return AsyncHandle<SceneInstance>(AsyncOperationHandle(state));
 }
 
 AsyncHandle<GameObject*> ContentCatalogue::InstantiateAsync(const ContentKey& key, Transform* parent,
                                                             bool instantiateInWorldSpace) {
-    Impl& d = *impl_;
-    auto context = std::make_shared<LoadContext>();
-    context->key = key.value;
-    auto step = [&d, context, parentRef = Ref<Transform>(parent),
-                 instantiateInWorldSpace](OperationState& s) {
-        LoadContext& c = *context;
-        if (!c.wait) {
-            c.resolved = d.ResolveKey(c.key);
-            if (!c.resolved) {
-                Impl::Fail(s, InvalidKey(c.key));
-                return true;
-            }
-            if (c.resolved->asset->kind != ObjectTemplate::kAssetType) {
-                Impl::Fail(
-                    s, "Content " + Quoted(c.key) + " is a " + c.resolved->asset->kind + ", not a template");
-                return true;
-            }
-            c.wait = d.StartBundles(Impl::BundlesFor({*c.resolved}));
-        }
-        s.percent = 0.99f * c.wait->Progress();
-        if (!c.wait->Done()) return false;
-        if (!Impl::CheckWait(s, *c.wait, c.key)) return true;
-        if (parentRef.wasAssigned() && !parentRef) {
-            Impl::Fail(
-                s, "Content " + Quoted(c.key) + ": the parent was destroyed before the instance was made");
-            return true;
-        }
-        std::string error;
-        auto entry = d.Acquire(*c.resolved, error);
-        if (!entry) {
-            Impl::Fail(s, error);
-            return true;
-        }
-        const auto& objectTemplate = static_cast<const ObjectTemplate&>(*entry->asset);
-        GameObject* instance = objectTemplate.Instantiate(d.world, parentRef.get(), instantiateInWorldSpace);
-        if (!instance) {
-            Impl::Fail(s, "Content " + Quoted(c.key) + ": the template has no object");
-            return true;
-        }
-        s.held.push_back(entry);
-        s.watch = RefBase(instance);
-        s.destroyWatchOnRelease = true;
-        s.Succeed(RefBase(instance));
-        return true;
-    };
-    auto state = d.Start("InstantiateAsync(" + key.value + ")", std::move(step));
+    auto state = impl_->Start("InstantiateAsync(" + key.value + ")");
+    impl_->Run(state, impl_->Instantiate(*state, key.value, Ref<Transform>(parent), instantiateInWorldSpace));
     return AsyncHandle<GameObject*>(AsyncOperationHandle(state));
 }
 
@@ -1027,9 +1076,9 @@ bool ContentCatalogue::HasKey(std::string_view key) const {
 
 std::vector<std::string> ContentCatalogue::Keys() const {
     std::vector<std::string> out;
-    std::unordered_set<std::string> seen;
+    std::unordered_set<std::string_view> seen;
     for (const auto& c : impl_->catalogues) {
-        for (const auto& asset : c->file.assets()) {
+        for (const auto& asset : c->file->assets()) {
             if (seen.insert(asset.key).second) out.push_back(asset.key);
         }
     }
@@ -1040,6 +1089,11 @@ std::vector<std::string> ContentCatalogue::CatalogIds() const {
     std::vector<std::string> out;
     for (const auto& c : impl_->catalogues) out.push_back(c->id);
     return out;
+}
+
+std::shared_ptr<const CatalogueFile> ContentCatalogue::Catalog(std::string_view id) const {
+    auto loaded = impl_->FindCatalogue(id);
+    return loaded ? loaded->file : nullptr;
 }
 
 }  // namespace engine

@@ -14,7 +14,8 @@
 // them (an asset's dependencies stay loaded with it); Release drops an operation's hold. Instances made by
 // InstantiateAsync are tracked: ReleaseInstance (or Release of their handle) destroys them, and a tracked
 // instance or scene that is destroyed or unloaded by other means releases its hold by itself.
-// Failures never throw: the handle fails with a clear error text, which is also logged.
+// Each operation is one coroutine that reads straight through its steps. Failures never throw: the handle
+// fails with an error kind and a clear text, which is also logged.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -31,6 +32,7 @@
 
 namespace engine {
 
+class CatalogueFile;
 class GameObject;
 class Transform;
 class World;
@@ -111,6 +113,8 @@ public:
     // Every asset key of the loaded catalogues, in load order without repeats.
     std::vector<std::string> Keys() const;
     std::vector<std::string> CatalogIds() const;
+    // The parsed file of a loaded catalogue (null when not loaded); loads of the same bytes share one.
+    std::shared_ptr<const CatalogueFile> Catalog(std::string_view id) const;
 
     // The type-erased forms; an empty asset type accepts any kind but scenes.
     AsyncOperationHandle LoadAssetUntyped(const ContentKey& key, std::string_view assetType);

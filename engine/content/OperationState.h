@@ -15,10 +15,7 @@ namespace engine::detail {
 struct OperationState {
     std::string debugName;
     bool valid = true;
-    bool done = false;
-    AsyncOperationStatus status = AsyncOperationStatus::None;
-    float percent = 0;
-    std::string error;
+    OperationResult outcome;
     std::any result;
     std::vector<std::function<void(const AsyncOperationHandle&)>> callbacks;
     bool callbacksDue = false;  // completed, callbacks not yet run
@@ -31,25 +28,23 @@ struct OperationState {
     RefBase watch;
     bool destroyWatchOnRelease = false;  // an instance: releasing the handle destroys it
 
+    bool done() const { return outcome.done; }
     void Observe() {
-        if (!done && valid && observe) observe(*this);
+        if (!outcome.done && valid && observe) observe(*this);
     }
     void Succeed(std::any value = {}) {
         result = std::move(value);
-        status = AsyncOperationStatus::Succeeded;
+        outcome.Succeed();
         Finish();
     }
-    void Fail(std::string text) {
-        error = std::move(text);
-        status = AsyncOperationStatus::Failed;
+    void Fail(ErrorKind kind, std::string text) {
+        outcome.Fail(kind, std::move(text));
         held.clear();
         Finish();
     }
 
 private:
     void Finish() {
-        done = true;
-        percent = 1;
         observe = nullptr;
         callbacksDue = true;
     }

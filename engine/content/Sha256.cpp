@@ -35,6 +35,24 @@ struct DigestContext {
 
 }  // namespace
 
+struct Sha256::Context : DigestContext {};
+
+Sha256::Sha256() : context_(std::make_unique<Context>()) {}
+Sha256::~Sha256() = default;
+Sha256::Sha256(Sha256&&) noexcept = default;
+Sha256& Sha256::operator=(Sha256&&) noexcept = default;
+
+void Sha256::Update(std::string_view bytes) {
+    if (context_) context_->Update(bytes.data(), bytes.size());
+}
+
+std::optional<std::string> Sha256::FinalHex() {
+    if (!context_) return std::nullopt;
+    auto digest = context_->Final();
+    context_.reset();
+    return digest;
+}
+
 std::string Sha256Hex(std::string_view bytes) {
     DigestContext digest;
     digest.Update(bytes.data(), bytes.size());

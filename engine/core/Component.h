@@ -95,7 +95,9 @@ private:
     // enabled and overrides the hook; each entry keeps its index, so leaving a list costs O(1).
     static constexpr std::uint32_t kUnlisted = ~std::uint32_t{0};
     std::uint32_t listIndex_[3] = {kUnlisted, kUnlisted, kUnlisted};
-    std::uint32_t startIndex_ = kUnlisted;    // in the world's pending Starts
+    std::uint32_t startIndex_ = kUnlisted;  // in the world's pending Starts
+    std::uint32_t bucket_ = kUnlisted;      // the world's registry of its type, and its slot there
+    std::uint32_t bucketSlot_ = kUnlisted;
     bool overrides_[3] = {true, true, true};  // until the default hook runs once
     bool registered_ = false;                 // a behaviour the world ticks (not a Transform)
     bool startedTasks_ = false;               // ever started a task (deactivation need not ask otherwise)

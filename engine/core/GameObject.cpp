@@ -38,10 +38,7 @@ void GameObject::SetActiveInHierarchy(bool value) {
         return;
     }
     activeInHierarchy_ = value;
-    // Index loops: a hook may add components or children.
-    // The Transform (always first) has no hooks: its flags only.
-    transform_->awoken_ = true;
-    transform_->enabledCalled_ = value;
+    // Index loops: a hook may add components or children. The Transform (always first) has no hooks.
     for (size_t i = 1; i < components_.size(); ++i) {
         Component* c = components_[i].get();
         if (c->destroying_) continue;
@@ -66,10 +63,8 @@ void GameObject::SetActiveInHierarchy(bool value) {
             if (c->startedTasks_) world_->tasks().StopAll(c);
         }
     }
-    for (size_t i = 0; i < transform_->children_.size(); ++i) {
-        GameObject* child = transform_->children_[i]->gameObject();
-        child->SetActiveInHierarchy(value && child->activeSelf_);
-    }
+    if (children_.NoSlots()) return;
+    for (GameObject* child : children_.walk()) child->SetActiveInHierarchy(value && child->activeSelf_);
 }
 
 void GameObject::Attach(std::unique_ptr<Component> c) {
@@ -134,8 +129,8 @@ void GameObject::CollectComponentsInChildren(const ComponentType& type, bool inc
             if (firstOnly) return;
         }
     }
-    for (Transform* child : transform_->children_) {
-        child->gameObject()->CollectComponentsInChildren(type, includeInactive, firstOnly, out);
+    for (GameObject* child : children_.walk()) {
+        child->CollectComponentsInChildren(type, includeInactive, firstOnly, out);
         if (firstOnly && !out.empty()) return;
     }
 }
@@ -170,7 +165,7 @@ void ObjectBuilder::SetLocal(Transform& t, const Vector3& position, const Quater
 
 void ObjectBuilder::AttachChild(Transform& parent, Transform& child) {
     child.parent_ = &parent;
-    parent.children_.push_back(&child);
+    parent.gameObject()->children_.PushBack(child.gameObject());
 }
 
 Component* ObjectBuilder::AddComponent(GameObject& go, std::unique_ptr<Component> c, bool enabled) {
@@ -187,7 +182,7 @@ void ObjectBuilder::RegisterAll(World& world, GameObject& root) {
         GameObject* go = stack.back();
         stack.pop_back();
         for (size_t i = 1; i < go->components_.size(); ++i) world.RegisterComponent(go->components_[i].get());
-        for (Transform* c : go->transform_->children_) stack.push_back(c->gameObject());
+        for (GameObject* c : go->children_.walk()) stack.push_back(c);
     }
 }
 

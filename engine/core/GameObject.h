@@ -10,6 +10,7 @@
 
 #include "engine/core/ComponentType.h"
 #include "engine/core/Object.h"
+#include "engine/core/SiblingList.h"
 
 namespace engine {
 
@@ -32,7 +33,8 @@ struct ObjectBuilder {
 };
 }  // namespace detail
 
-class GameObject final : public Object {
+// Aligned to a cache line so that what an activation walk reads (flags, components, children) shares one.
+class alignas(64) GameObject final : public Object {
 public:
     ~GameObject() override;
 
@@ -92,6 +94,7 @@ private:
     friend class SceneManager;
     friend class Component;
     friend struct detail::ObjectBuilder;
+    friend class SiblingList;
 
     GameObject(World& world, std::string name);
     void Attach(std::unique_ptr<Component> c);
@@ -100,16 +103,18 @@ private:
                                      std::vector<Component*>& out) const;
 
     World* world_;
-    Scene* scene_ = nullptr;
+    // Read by every activation walk: kept together, in the object's second cache line.
     Transform* transform_ = nullptr;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;             // becomes true when placed in the world
+    bool destroyed_ = false;                     // Destroy requested or done
+    std::uint32_t slot_ = SiblingList::kNoSlot;  // in its parent's children or its scene's roots
     std::vector<std::unique_ptr<Component>> components_;
+    SiblingList children_;  // their Transforms' order is the hierarchy's
+    Scene* scene_ = nullptr;
     std::string tag_ = "Untagged";
     int layer_ = 0;
-    bool activeSelf_ = true;
-    bool activeInHierarchy_ = false;  // becomes true when placed in the world
-    bool destroyed_ = false;          // Destroy requested or done
     size_t worldIndex_ = 0;
-    size_t rootIndex_ = static_cast<size_t>(-1);  // in its scene's roots
 };
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/core/SiblingList.h"
 
 namespace engine {
 
@@ -26,7 +27,7 @@ public:
     World& world() const { return *world_; }
 
     std::vector<GameObject*> GetRootGameObjects() const;
-    size_t rootCount() const { return roots_.size() - rootHoles_; }
+    size_t rootCount() const { return roots_.size(); }
 
     // Keeps an asset alive for as long as the scene is loaded: the object templates that scene data holds
     // directly live as long as the scene whose objects refer to them.
@@ -38,18 +39,15 @@ private:
     friend class GameObject;
     friend class Transform;
 
-    void AddRoot(GameObject* go);     // O(1): the root keeps its index
-    void RemoveRoot(GameObject* go);  // O(1): leaves a hole, closed before the order is next read
-    // The roots in order, holes closed.
-    std::vector<GameObject*>& Roots() const;
+    void AddRoot(GameObject* go);     // O(1)
+    void RemoveRoot(GameObject* go);  // O(1)
 
     World* world_;
     std::string path_;
     int handle_;
     int buildIndex_ = -1;
     bool loaded_ = false;
-    mutable std::vector<GameObject*> roots_;
-    mutable size_t rootHoles_ = 0;
+    SiblingList roots_;
     std::unordered_set<std::shared_ptr<const Object>> keptAlive_;
 };
 

@@ -54,7 +54,6 @@ std::shared_ptr<SceneOperation> SceneManager::LoadSceneAsync(std::string name, s
                                                              SceneBuilder builder, LoadSceneMode mode,
                                                              bool activateOnLoad) {
     auto op = std::make_shared<SceneOperation>();
-    op->progress_ = 0;
     pending_.push_back(Pending{Pending::Load,
                                std::move(name),
                                std::move(path),
@@ -173,17 +172,13 @@ void SceneManager::ProcessUnloads() {
     }
     for (auto& p : due) {
         if (Scene* s = p.target.get()) DoUnload(s);
-        p.op->succeeded_ = true;
-        p.op->done_ = true;
+        p.op->outcome_.Succeed();
     }
 }
 
 void SceneManager::DoUnload(Scene* scene) {
     scene->loaded_ = false;
-    auto roots = scene->Roots();
-    for (GameObject* go : roots) world_.DestroyObjectNow(go);
-    scene->roots_.clear();
-    scene->rootHoles_ = 0;
+    for (GameObject* go : scene->roots_.ToVector()) world_.DestroyObjectNow(go);
     auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](const auto& s) { return s.get() == scene; });
     std::unique_ptr<Scene> doomed;
     if (it != scenes_.end()) {
@@ -212,19 +207,15 @@ void SceneManager::DoLoad(Pending& p) {
     if (!ok) {
         Log::Error("Scene '" + p.name + "' failed to load: " + error);
         raw->loaded_ = false;
-        auto roots = raw->Roots();
-        for (GameObject* go : roots) world_.DestroyObjectNow(go);
+        for (GameObject* go : raw->roots_.ToVector()) world_.DestroyObjectNow(go);
         std::erase_if(scenes_, [&](const auto& s) { return s.get() == raw; });
         active_ = previousActive;
-        p.op->error_ = error;
-        p.op->succeeded_ = false;
-        p.op->done_ = true;
+        p.op->outcome_.Fail(ErrorKind::InvalidData, error);
         return;
     }
     if (p.mode == LoadSceneMode::Additive && previousActive) active_ = previousActive;
     p.op->scene_ = Ref<Scene>(raw);
-    p.op->succeeded_ = true;
-    p.op->done_ = true;
+    p.op->outcome_.Succeed();
 }
 
 }  // namespace engine

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/core/OperationResult.h"
 
 namespace engine {
 
@@ -30,19 +31,17 @@ using SceneBuilder = std::function<bool(Scene& scene, std::string& error)>;
 
 class SceneOperation {
 public:
-    bool IsDone() const { return done_; }
-    bool succeeded() const { return succeeded_; }
-    float progress() const { return done_ ? 1.0f : progress_; }
-    const std::string& error() const { return error_; }
+    bool IsDone() const { return outcome_.done; }
+    bool succeeded() const { return outcome_.succeeded(); }
+    float progress() const { return outcome_.progress; }
+    const std::string& error() const { return outcome_.error; }
+    const OperationResult& Outcome() const { return outcome_; }
     Scene* scene() const;
     int priority = 0;
 
 private:
     friend class SceneManager;
-    bool done_ = false;
-    bool succeeded_ = false;
-    float progress_ = 0;
-    std::string error_;
+    OperationResult outcome_;
     Ref<Scene> scene_;
 };
 

@@ -94,7 +94,7 @@ Transform* Transform::root() const {
 
 void Transform::DetachFromParent() {
     if (!parent_) return;
-    std::erase(parent_->children_, this);
+    parent_->gameObject()->children_.Remove(gameObject());
     parent_ = nullptr;
 }
 
@@ -114,7 +114,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     }
     parent_ = newParent;
     if (newParent) {
-        newParent->children_.push_back(this);
+        newParent->gameObject()->children_.PushBack(go);
     } else if (oldScene) {
         oldScene->AddRoot(go);
     }
@@ -125,7 +125,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
             Transform* t = stack.back();
             stack.pop_back();
             t->gameObject()->scene_ = newScene;
-            for (Transform* c : t->children_) stack.push_back(c);
+            for (Transform* c : t->children()) stack.push_back(c);
         }
     }
 
@@ -144,32 +144,19 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
 }
 
 size_t Transform::GetSiblingIndex() const {
-    if (parent_) {
-        auto it = std::find(parent_->children_.begin(), parent_->children_.end(), this);
-        return static_cast<size_t>(it - parent_->children_.begin());
-    }
-    if (Scene* s = gameObject()->scene_) {
-        auto& roots = s->Roots();
-        auto it = std::find(roots.begin(), roots.end(), gameObject());
-        return static_cast<size_t>(it - roots.begin());
-    }
+    if (parent_) return parent_->gameObject()->children_.IndexOf(gameObject());
+    if (Scene* s = gameObject()->scene_) return s->roots_.IndexOf(gameObject());
     return 0;
 }
 
 void Transform::SetSiblingIndex(size_t index) {
-    auto move = [index](auto& list, auto* item) {
-        auto it = std::find(list.begin(), list.end(), item);
-        if (it == list.end()) return;
-        list.erase(it);
-        list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size())), item);
-    };
-    if (parent_) {
-        move(parent_->children_, this);
-    } else if (Scene* s = gameObject()->scene_) {
-        move(s->Roots(), gameObject());
-        auto& roots = s->Roots();
-        for (size_t i = 0; i < roots.size(); ++i) roots[i]->rootIndex_ = i;
-    }
+    GameObject* go = gameObject();
+    SiblingList* list = parent_      ? &parent_->gameObject()->children_
+                        : go->scene_ ? &go->scene_->roots_
+                                     : nullptr;
+    if (!list || !list->Contains(go)) return;
+    list->Remove(go);
+    list->Insert(index, go);
 }
 
 void Transform::SetAsLastSibling() {
@@ -189,7 +176,7 @@ Transform* Transform::Find(std::string_view path) const {
         size_t slash = path.find('/');
         std::string_view part = path.substr(0, slash);
         const Transform* next = nullptr;
-        for (Transform* c : current->children_) {
+        for (Transform* c : current->children()) {
             if (c->gameObject()->name() == part) {
                 next = c;
                 break;

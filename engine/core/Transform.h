@@ -1,6 +1,8 @@
 #pragma once
 // Position, rotation and scale of a GameObject relative to its parent, and the ordered hierarchy of
-// children. World values are computed through the parent chain on demand.
+// children. World values are computed through the parent chain on demand. The children are listed on the
+// GameObject (SiblingList): leaving a parent costs O(1), and a walk of children() survives hooks that add
+// or remove children while it runs.
 #include <string_view>
 #include <vector>
 
@@ -54,9 +56,45 @@ public:
     void SetParent(Transform* parent, bool worldPositionStays = true);
     Transform* root() const;
 
-    size_t childCount() const { return children_.size(); }
-    Transform* GetChild(size_t index) const { return index < children_.size() ? children_[index] : nullptr; }
-    const std::vector<Transform*>& children() const { return children_; }
+    // The children in order. Children removed during the walk are skipped, children added are visited.
+    class ChildRange {
+    public:
+        explicit ChildRange(const SiblingList& list) : list_(&list), walk_(list) {}
+        struct Iterator {
+            SiblingList::Walk::Iterator at;
+            Transform* operator*() const { return (*at)->transform(); }
+            Iterator& operator++() {
+                ++at;
+                return *this;
+            }
+            bool operator==(const Iterator& o) const { return at == o.at; }
+        };
+        Iterator begin() const { return {walk_.begin()}; }
+        Iterator end() const { return {walk_.end()}; }
+        size_t size() const { return list_->size(); }
+        bool empty() const { return list_->empty(); }
+        Transform* operator[](size_t index) const {
+            GameObject* go = list_->At(index);
+            return go ? go->transform() : nullptr;
+        }
+        operator std::vector<Transform*>() const {  // NOLINT(google-explicit-constructor): a copy, as before
+            std::vector<Transform*> out;
+            out.reserve(size());
+            for (Transform* t : *this) out.push_back(t);
+            return out;
+        }
+
+    private:
+        const SiblingList* list_;
+        SiblingList::Walk walk_;
+    };
+
+    size_t childCount() const { return gameObject()->children_.size(); }
+    Transform* GetChild(size_t index) const {
+        GameObject* go = gameObject()->children_.At(index);
+        return go ? go->transform() : nullptr;
+    }
+    ChildRange children() const { return ChildRange(gameObject()->children_); }
     size_t GetSiblingIndex() const;
     void SetSiblingIndex(size_t index);
     void SetAsFirstSibling() { SetSiblingIndex(0); }
@@ -76,7 +114,6 @@ private:
     Quaternion localRotation_{};
     Vector3 localScale_{1, 1, 1};
     Transform* parent_ = nullptr;
-    std::vector<Transform*> children_;
 };
 
 }  // namespace engine

@@ -169,15 +169,20 @@ void World::RunUpdates(FrameList k, void (Component::*hook)()) {
 }
 
 void World::CompactLists() {
-    if (!listsDirty_) return;
-    listsDirty_ = false;
+    // A frame list is walked every frame: its holes go at the end of the frame that made them. The objects
+    // are walked only by finds, which skip holes: they are closed once they outnumber the living.
     for (int k = 0; k < 3; ++k) {
+        if (!listHoles_[k]) continue;
+        listHoles_[k] = false;
         auto& list = lists_[k];
         std::erase(list, nullptr);
         for (size_t i = 0; i < list.size(); ++i) list[i]->listIndex_[k] = static_cast<std::uint32_t>(i);
     }
-    std::erase(objects_, nullptr);
-    for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->worldIndex_ = i;
+    if (objectHoles_ > 64 && objectHoles_ > liveObjects_) {
+        objectHoles_ = 0;
+        std::erase(objects_, nullptr);
+        for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->worldIndex_ = i;
+    }
 }
 
 void World::Enlist(Component* c) {
@@ -201,7 +206,7 @@ void World::Unlist(Component* c, FrameList k) {
     if (index == Component::kUnlisted) return;
     lists_[k][index] = nullptr;
     c->listIndex_[k] = Component::kUnlisted;
-    listsDirty_ = true;
+    listHoles_[k] = true;
 }
 
 void World::Delist(Component* c) {
@@ -220,12 +225,37 @@ void World::DropHook(Component* c, FrameList k) {
 void World::RegisterComponent(Component* c) {
     if (c->registered_ || dynamic_cast<Transform*>(c)) return;
     c->registered_ = true;
+    const ComponentType* type = &c->GetType();
+    auto [it, added] = bucketOf_.try_emplace(type, static_cast<std::uint32_t>(buckets_.size()));
+    if (added) buckets_.push_back(TypeBucket{type, {}});
+    auto& items = buckets_[it->second].items;
+    c->bucket_ = it->second;
+    c->bucketSlot_ = static_cast<std::uint32_t>(items.size());
+    items.push_back(c);
     if (c->enabledCalled_) Enlist(c);
 }
 
 void World::UnregisterComponent(Component* c) {
     Delist(c);
     c->registered_ = false;
+    if (c->bucket_ == Component::kUnlisted) return;
+    auto& items = buckets_[c->bucket_].items;
+    Component* last = items.back();
+    items[c->bucketSlot_] = last;
+    last->bucketSlot_ = c->bucketSlot_;
+    items.pop_back();
+    c->bucket_ = c->bucketSlot_ = Component::kUnlisted;
+}
+
+std::vector<Component*> World::ComponentsOf(const ComponentType& type) const {
+    std::vector<Component*> out;
+    for (const TypeBucket& b : buckets_) {
+        if (!b.type->IsA(type)) continue;
+        for (Component* c : b.items) {
+            if (!c->destroying_) out.push_back(c);
+        }
+    }
+    return out;
 }
 
 int World::AddHook(FramePhase phase, std::function<void()> fn) {
@@ -398,10 +428,10 @@ GameObject* World::Instantiate(const GameObject& original, Transform* parent, bo
     while (!stack.empty()) {
         auto [src, dst] = stack.back();
         stack.pop_back();
-        for (Transform* child : src->transform_->children_) {
+        for (Transform* child : src->transform_->children()) {
             GameObject* c = makeCopy(*child->gameObject(), child->gameObject()->name());
             c->transform_->parent_ = dst->transform_;
-            dst->transform_->children_.push_back(c->transform_);
+            dst->children_.PushBack(c);
             stack.emplace_back(child->gameObject(), c);
         }
     }
@@ -414,7 +444,7 @@ GameObject* World::Instantiate(const GameObject& original, Transform* parent, bo
         Vector3 worldPos = original.transform_->position();
         Quaternion worldRot = original.transform_->rotation();
         root->transform_->parent_ = parent;
-        parent->children_.push_back(root->transform_);
+        parent->gameObject()->children_.PushBack(root);
         if (worldPositionStays) {
             root->transform_->setPosition(worldPos);
             root->transform_->setRotation(worldRot);
@@ -505,8 +535,7 @@ void World::DestroyObjectNow(GameObject* go) {
     // Disable the whole hierarchy first, then destroy children before their parent.
     if (go->activeInHierarchy_) go->SetActiveInHierarchy(false);
     go->destroyed_ = true;
-    auto children = go->transform_->children_;
-    for (Transform* child : children) DestroyObjectNow(child->gameObject());
+    for (GameObject* child : go->children_.ToVector()) DestroyObjectNow(child);
     for (size_t i = go->components_.size(); i-- > 1;) {
         Component* c = go->components_[i].get();
         c->destroying_ = true;
@@ -517,7 +546,7 @@ void World::DestroyObjectNow(GameObject* go) {
         c->MarkDead();
     }
     go->transform_->MarkDead();
-    go->transform_->children_.clear();  // destroyed above; none detached itself from this dying parent
+    go->children_.Clear();  // destroyed above; none detached itself from this dying parent
     if (Transform* parent = go->transform_->parent_) {
         if (!parent->gameObject()->destroyed_) go->transform_->DetachFromParent();
     } else if (go->scene_) {
@@ -528,14 +557,14 @@ void World::DestroyObjectNow(GameObject* go) {
     if (index < objects_.size() && objects_[index].get() == go) {
         auto doomed = std::move(objects_[index]);  // frees components and transform
         --liveObjects_;
-        listsDirty_ = true;
+        ++objectHoles_;
     } else {
         auto it =
             std::find_if(objects_.begin(), objects_.end(), [go](const auto& p) { return p.get() == go; });
         if (it != objects_.end()) {
             auto doomed = std::move(*it);
             --liveObjects_;
-            listsDirty_ = true;
+            ++objectHoles_;
         }
     }
 }

@@ -106,6 +106,15 @@ public:
         return out;
     }
     size_t objectCount() const { return liveObjects_; }
+    // Every living component of the type or a type derived from it, in no particular order: finding the
+    // few components of one kind (sound sources, particle systems) costs what they are, not a hierarchy walk.
+    std::vector<Component*> ComponentsOf(const ComponentType& type) const;
+    template <class T>
+    std::vector<T*> ComponentsOf() const {
+        std::vector<T*> out;
+        for (auto* c : ComponentsOf(T::StaticType())) out.push_back(static_cast<T*>(c));
+        return out;
+    }
 
     // Host calls: "object, method, one text", delivered at the start of the next frame. Thread-safe.
     // A call for an object that does not exist yet waits (bounded) until it does.
@@ -226,7 +235,15 @@ private:
     size_t liveObjects_ = 0;
     std::vector<Component*> lists_[3];  // by FrameList; null holes until compaction
     std::vector<Component*> pendingStarts_;
-    bool listsDirty_ = false;
+    // Registered components by exact type; each keeps its slot, so leaving is a swap-remove.
+    struct TypeBucket {
+        const ComponentType* type;
+        std::vector<Component*> items;
+    };
+    std::vector<TypeBucket> buckets_;
+    std::unordered_map<const ComponentType*, std::uint32_t> bucketOf_;
+    bool listHoles_[3] = {false, false, false};
+    size_t objectHoles_ = 0;
     std::vector<PendingDestroy> destroys_;
     std::mutex hostMutex_;
     std::vector<HostCall> hostInbox_;    // posted, not yet taken by a frame

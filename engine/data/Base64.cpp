@@ -4,12 +4,16 @@
 
 namespace engine {
 
+std::size_t Base64EncodeInto(std::span<const std::uint8_t> bytes, char* out) {
+    const int n =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out), bytes.data(), static_cast<int>(bytes.size()));
+    return static_cast<std::size_t>(n);
+}
+
 void Base64EncodeAppend(std::span<const std::uint8_t> bytes, std::string& out) {
     const size_t at = out.size();
     out.resize(at + Base64EncodedLength(bytes.size()) + 1);  // EVP_EncodeBlock writes a final NUL
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + at), bytes.data(),
-                                  static_cast<int>(bytes.size()));
-    out.resize(at + static_cast<size_t>(n));
+    out.resize(at + Base64EncodeInto(bytes, out.data() + at));
 }
 
 std::string Base64Encode(std::span<const std::uint8_t> bytes) {

@@ -25,6 +25,7 @@ namespace engine {
 namespace {
 
 constexpr long kMaxRedirects = 10;
+constexpr long kDownloadBufferBytes = 512 * 1024;  // libcurl's largest receive buffer
 
 enum class LocalFailure { None, CapExceeded, FileWrite, OutOfMemory, RedirectRefused, Stalled };
 
@@ -127,6 +128,22 @@ HttpResult Classify(CURLcode code) {
     }
 }
 
+ErrorKind KindOf(CURLcode code) {
+    switch (code) {
+        case CURLE_OUT_OF_MEMORY:
+        case CURLE_FILESIZE_EXCEEDED:
+            return ErrorKind::TooLarge;
+        case CURLE_WRITE_ERROR:
+            return ErrorKind::Storage;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return ErrorKind::Aborted;
+        case CURLE_BAD_CONTENT_ENCODING:
+            return ErrorKind::InvalidData;
+        default:
+            return ErrorKind::Connection;
+    }
+}
+
 const HttpResponse& EmptyResponse() {
     static const HttpResponse empty;
     return empty;
@@ -147,6 +164,7 @@ struct HttpTransfer {
     LocalFailure failure = LocalFailure::None;
     std::string refusedRedirect;
     bool done = false;
+    ErrorKind errorKind = ErrorKind::None;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     // Stall watch: curl's own low-speed check averages over a window and reports a transfer that went
     // quiet after a burst several seconds late; this one counts from the last byte that moved.
@@ -155,9 +173,10 @@ struct HttpTransfer {
     curl_off_t lastDown = 0;
     curl_off_t lastUp = 0;
 
-    void Finish(HttpResult result, std::string error) {
+    void Finish(HttpResult result, ErrorKind kind, std::string error) {
         response.result = result;
         response.error = std::move(error);
+        errorKind = result == HttpResult::Success ? ErrorKind::None : kind;
         done = true;
     }
 
@@ -282,6 +301,7 @@ struct HttpTransfer {
                 failure = LocalFailure::FileWrite;
                 return 0;
             }
+            if (request.onDownloadBytes) request.onDownloadBytes(std::string_view(data, size));
         } else {
             try {
                 response.body.append(data, size);
@@ -348,7 +368,7 @@ struct HttpClient::Impl {
     void Abort(HttpTransfer& transfer) {
         auto keep = Detach(transfer);
         transfer.CloseFile(false);
-        transfer.Finish(HttpResult::ConnectionError, "Request aborted");
+        transfer.Finish(HttpResult::ConnectionError, ErrorKind::Aborted, "Request aborted");
     }
 
     void Complete(HttpTransfer& transfer, CURLcode code) {
@@ -358,36 +378,44 @@ struct HttpClient::Impl {
         transfer.response.responseCode = responseCode;
 
         HttpResult result = HttpResult::Success;
+        ErrorKind kind = ErrorKind::None;
         std::string error;
         switch (transfer.failure) {
             case LocalFailure::CapExceeded:
                 result = HttpResult::DataProcessingError;
+                kind = ErrorKind::TooLarge;
                 error = "Response exceeds the limit of " + std::to_string(transfer.request.maxResponseBytes) +
                         " bytes";
                 break;
             case LocalFailure::FileWrite:
                 result = HttpResult::DataProcessingError;
+                kind = ErrorKind::Storage;
                 error = "Cannot write download file: " + transfer.request.downloadPath;
                 break;
             case LocalFailure::OutOfMemory:
                 result = HttpResult::DataProcessingError;
+                kind = ErrorKind::TooLarge;
                 error = "Out of memory while reading the response";
                 break;
             case LocalFailure::Stalled:
                 result = HttpResult::ConnectionError;
+                kind = ErrorKind::Connection;
                 error = "Transfer stalled: no data for " + std::to_string(transfer.stallSeconds) + " s";
                 break;
             case LocalFailure::RedirectRefused:
                 result = HttpResult::ConnectionError;
+                kind = ErrorKind::Connection;
                 error = "Redirect to another origin refused: " + MaskSecrets(transfer.refusedRedirect);
                 break;
             case LocalFailure::None:
                 if (code != CURLE_OK) {
                     result = Classify(code);
+                    kind = KindOf(code);
                     error = MaskSecrets(transfer.errorBuffer[0] != '\0' ? transfer.errorBuffer
                                                                         : curl_easy_strerror(code));
                 } else if (responseCode >= 400) {
                     result = HttpResult::ProtocolError;
+                    kind = ErrorKind::Protocol;
                     error = transfer.statusLine.empty() ? "HTTP " + std::to_string(responseCode)
                                                         : MaskSecrets(transfer.statusLine);
                 }
@@ -397,9 +425,10 @@ struct HttpClient::Impl {
         auto keep = Detach(transfer);
         if (!transfer.CloseFile(result == HttpResult::Success) && result == HttpResult::Success) {
             result = HttpResult::DataProcessingError;
+            kind = ErrorKind::Storage;
             error = "Cannot write download file: " + transfer.request.downloadPath;
         }
-        transfer.Finish(result, std::move(error));
+        transfer.Finish(result, kind, std::move(error));
     }
 };
 
@@ -440,12 +469,30 @@ const HttpResponse& HttpOperation::Response() const {
     return transfer_ ? transfer_->response : EmptyResponse();
 }
 
+OperationResult HttpOperation::Outcome() const {
+    OperationResult outcome;
+    if (!transfer_) {
+        outcome.done = true;
+        return outcome;
+    }
+    if (!transfer_->done) {
+        outcome.progress = Progress();
+        return outcome;
+    }
+    if (transfer_->response.result == HttpResult::Success) {
+        outcome.Succeed();
+    } else {
+        outcome.Fail(transfer_->errorKind, transfer_->response.error);
+    }
+    return outcome;
+}
+
 void HttpOperation::Abort() {
     if (!transfer_ || transfer_->done) return;
     if (transfer_->owner) {
         transfer_->owner->Abort(*transfer_);
     } else {
-        transfer_->Finish(HttpResult::ConnectionError, "Request aborted");
+        transfer_->Finish(HttpResult::ConnectionError, ErrorKind::Aborted, "Request aborted");
     }
 }
 
@@ -487,8 +534,8 @@ HttpOperation HttpClient::Send(HttpRequest request) {
     transfer->request = std::move(request);
     HttpRequest& req = transfer->request;
 
-    auto refuse = [&](HttpResult result, std::string error) {
-        transfer->Finish(result, std::move(error));
+    auto refuse = [&](HttpResult result, std::string error, ErrorKind kind = ErrorKind::Connection) {
+        transfer->Finish(result, kind, std::move(error));
         return HttpOperation(transfer);
     };
 
@@ -549,6 +596,8 @@ HttpOperation HttpClient::Send(HttpRequest request) {
         set(CURLOPT_LOW_SPEED_LIMIT, req.lowSpeedBytesPerSecond);
         set(CURLOPT_LOW_SPEED_TIME, transfer->stallSeconds);
     }
+    // Downloads stream large bodies: bigger reads mean fewer system calls and callbacks per byte.
+    if (!req.downloadPath.empty()) set(CURLOPT_BUFFERSIZE, kDownloadBufferBytes);
     if (req.followRedirects) {
         transfer->origin = OriginOf(req.url);
         set(CURLOPT_FOLLOWLOCATION, 1L);
@@ -587,8 +636,11 @@ HttpOperation HttpClient::Send(HttpRequest request) {
         transfer->file = std::fopen(req.downloadPath.c_str(), "wb");
         if (!transfer->file) {
             release();
-            return refuse(HttpResult::DataProcessingError, "Cannot open download file: " + req.downloadPath);
+            return refuse(HttpResult::DataProcessingError, "Cannot open download file: " + req.downloadPath,
+                          ErrorKind::Storage);
         }
+        // A frame takes whatever the socket holds, often a few kilobytes: gather them into large writes.
+        std::setvbuf(transfer->file, nullptr, _IOFBF, kDownloadBufferBytes);
     }
 
     if (curl_multi_add_handle(impl_->multi, easy) != CURLM_OK) {

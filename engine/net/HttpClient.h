@@ -4,10 +4,13 @@
 // becomes done, so completions arrive between frames like every other asynchronous result.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/core/OperationResult.h"
 
 namespace engine {
 
@@ -34,8 +37,11 @@ struct HttpRequest {
     bool followRedirects = false;        // when true, only to the same scheme+host+port
     std::uint64_t maxResponseBytes = 0;  // 0 = no cap; over the cap: cut off and fail (DataProcessingError)
     std::string downloadPath;            // when set, a successful body streams into this file
-    long connectTimeoutSeconds = 0;      // 0: the client's stall time
-    long lowSpeedBytesPerSecond = 1;     // slower than this for lowSpeedSeconds: the transfer fails
+    // Download mode: sees each piece of a good body as it goes into the file (to hash it on the way, so
+    // the bytes cross the disk once). Runs inside Poll, on the main thread.
+    std::function<void(std::string_view piece)> onDownloadBytes;
+    long connectTimeoutSeconds = 0;   // 0: the client's stall time
+    long lowSpeedBytesPerSecond = 1;  // slower than this for lowSpeedSeconds: the transfer fails
     long lowSpeedSeconds = 0;  // stall time: no byte moved for this long fails the transfer; 0: the client's
 };
 
@@ -68,6 +74,8 @@ public:
     bool IsDone() const;
     float Progress() const;  // 0..1 from Content-Length (0 while unknown), 1 once done
     const HttpResponse& Response() const;
+    // Status, progress, error kind and text; an empty handle reads as done with status None.
+    OperationResult Outcome() const;
     // Ends an unfinished request at once: done, ConnectionError "Request aborted", partial file removed.
     void Abort();
 

@@ -25,9 +25,11 @@ void TextureDownload::Finish() const {
     const HttpResponse& response = operation_.Response();
     if (response.result != HttpResult::Success) {
         error_ = response.error.empty() ? "Download failed" : response.error;
+        errorKind_ = operation_.Outcome().errorKind;
         return;
     }
     texture_ = Texture2D::Decode(response.body, error_, kMaxDimension);
+    if (!texture_) errorKind_ = ErrorKind::InvalidData;
 }
 
 bool TextureDownload::succeeded() const {
@@ -43,6 +45,20 @@ const std::string& TextureDownload::error() const {
 
 long TextureDownload::responseCode() const {
     return operation_.Valid() ? operation_.Response().responseCode : 0;
+}
+
+OperationResult TextureDownload::Outcome() const {
+    OperationResult outcome;
+    if (!operation_.Valid()) {
+        outcome.Fail(ErrorKind::Aborted, error());
+    } else if (!IsDone()) {
+        outcome.progress = operation_.Progress();
+    } else if (succeeded()) {
+        outcome.Succeed();
+    } else {
+        outcome.Fail(errorKind_, error_);
+    }
+    return outcome;
 }
 
 Texture2D* TextureDownload::texture() const {

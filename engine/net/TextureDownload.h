@@ -31,6 +31,8 @@ public:
     // Why it failed: the request's error text, or what was wrong with the image; empty on success.
     const std::string& error() const;
     long responseCode() const;
+    // Status, progress, error kind and text; a download never started reads as failed (Aborted).
+    OperationResult Outcome() const;
     // The decoded texture (sRGB) once succeeded, owned by this download until taken; null otherwise.
     Texture2D* texture() const;
     std::unique_ptr<Texture2D> TakeTexture();
@@ -42,6 +44,7 @@ private:
     HttpOperation operation_;
     mutable bool finished_ = false;
     mutable std::string error_;
+    mutable ErrorKind errorKind_ = ErrorKind::None;
     mutable std::unique_ptr<Texture2D> texture_;
 };
 

@@ -459,7 +459,21 @@ bool WebSocket::IsAlive() const {
 
 bool WebSocket::SendText(std::string text) {
     if (shared_->state != WebSocketState::Open || !session_) return false;
-    return session_->Send(std::move(text));
+    const size_t size = text.size();
+    if (session_->Send(std::move(text))) {
+        if (refusedSends_ > 0)
+            Log::Info("WebSocket sends go through again after " + std::to_string(refusedSends_) + " refused");
+        refusedSends_ = 0;
+        return true;
+    }
+    // Dropped data is reported once per run of refusals, not once per frame of it.
+    if (refusedSends_++ == 0)
+        Log::Error("WebSocket send refused: " + std::to_string(size) +
+                   " bytes would take the outgoing backlog past " +
+                   std::to_string(options_.maxQueuedSendBytes) +
+                   " bytes; further refusals are counted until a "
+                   "send goes through");
+    return false;
 }
 
 void WebSocket::Close() {

@@ -65,7 +65,9 @@ public:
     WebSocketState State() const;
     // Connected and not closing (the I/O thread's view).
     bool IsAlive() const;
-    // Queues one text frame; false when the state is not Open or the backlog is full.
+    // Queues one text frame; false when the state is not Open or the backlog is full. The first refusal by
+    // the backlog cap logs an error; the refusals after it are counted and reported by the next send that
+    // goes through.
     bool SendText(std::string text);
     // Starts the closing handshake (or abandons the connect); the close event follows.
     void Close();
@@ -80,6 +82,7 @@ private:
     std::shared_ptr<Shared> shared_;
     std::unique_ptr<Session> session_;
     bool connectedOnce_ = false;
+    std::size_t refusedSends_ = 0;  // by the backlog cap, since the last send that went through
 };
 
 }  // namespace engine

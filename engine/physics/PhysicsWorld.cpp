@@ -2,13 +2,16 @@
 
 #include <algorithm>
 
+#include "engine/core/World.h"
+#include "engine/input/PointerPipeline.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/PointerEvents.h"
+#include "engine/physics/ColliderPointerRaycaster.h"
 
 namespace engine {
 
 PhysicsWorld::PhysicsWorld(World& world)
-    : world_(world), pointer_(std::make_unique<PointerEvents>(world, *this)) {}
+    : world_(world),
+      pointer_(std::make_unique<ColliderPointerRaycaster>(world.Service<PointerPipeline>(), *this)) {}
 
 PhysicsWorld::~PhysicsWorld() {
     // Colliders outliving the service (they should not) must not call back into it.

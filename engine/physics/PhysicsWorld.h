@@ -2,7 +2,7 @@
 // The physics scene of one World (a world service: `world.Service<PhysicsWorld>()`): the colliders that
 // are active and enabled, in the order they were enabled, and the ray queries over them. Queries are brute
 // force over the colliders, which is plenty for the object counts of a companion scene. It also owns the
-// pointer events of objects with colliders (PointerEvents). Main thread only.
+// pointer pipeline's raycaster for colliders (ColliderPointerRaycaster). Main thread only.
 #include <memory>
 #include <vector>
 
@@ -12,7 +12,7 @@
 namespace engine {
 
 class Collider;
-class PointerEvents;
+class ColliderPointerRaycaster;
 class World;
 
 class PhysicsWorld {
@@ -48,7 +48,7 @@ public:
     bool Accepts(const Collider& collider, int layerMask, QueryTriggerInteraction triggers) const;
 
     const std::vector<Collider*>& colliders() const { return colliders_; }
-    PointerEvents& pointerEvents() { return *pointer_; }
+    ColliderPointerRaycaster& pointerRaycaster() { return *pointer_; }
     World& world() const { return world_; }
 
 private:
@@ -58,7 +58,7 @@ private:
 
     World& world_;
     std::vector<Collider*> colliders_;
-    std::unique_ptr<PointerEvents> pointer_;
+    std::unique_ptr<ColliderPointerRaycaster> pointer_;
 };
 
 }  // namespace engine

@@ -4,7 +4,8 @@
 // object active and the component enabled; a canvas group above it that is not interactable (up to one
 // that ignores its parents) makes it not interactable.
 //
-// Pointer dispatch (finding which button a click hits) belongs to the UI raycast, which comes later.
+// A click on it arrives through the pointer pipeline, with the event system as its UI raycaster
+// (EventSystem.h).
 #include <string>
 #include <vector>
 

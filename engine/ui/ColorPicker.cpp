@@ -1,6 +1,6 @@
 #include "engine/ui/ColorPicker.h"
 
-#include "engine/physics/PointerEventData.h"
+#include "engine/input/PointerEventData.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 

@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
-#include "engine/input/Input.h"
-#include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/PointerEvents.h"
+#include "engine/input/PointerPipeline.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -22,13 +19,6 @@ namespace engine {
 ENGINE_REGISTER_COMPONENT(EventSystem)
 
 namespace {
-
-GameObject* FindReceiver(GameObject* go, std::string_view method) {
-    for (; go; go = go->parentObject()) {
-        if (go->HasMethod(method)) return go;
-    }
-    return nullptr;
-}
 
 GameObject* FindClickTarget(GameObject* go) {
     for (; go; go = go->parentObject()) {
@@ -69,9 +59,7 @@ struct Hit {
 
 }  // namespace
 
-void EventSystem::Describe(TypeBuilder<EventSystem>& t) {
-    t.Field("dragThreshold", &EventSystem::dragThreshold);
-}
+void EventSystem::Describe(TypeBuilder<EventSystem>& /*t*/) {}
 
 EventSystem* EventSystem::current() {
     World* world = World::Current();
@@ -79,19 +67,11 @@ EventSystem* EventSystem::current() {
 }
 
 void EventSystem::OnEnable() {
-    if (!hook_) hook_ = world().AddHook(FramePhase::FrameStart, [this] { Process(); });
-    // Whichever event system is current answers; without one nothing blocks.
-    World* w = &world();
-    w->Service<PhysicsWorld>().pointerEvents().blocksPointer = [w](const Vector2& position) {
-        EventSystem* system = w->FindObjectOfType<EventSystem>();
-        return system && system->IsPointerOverGameObject(position);
-    };
+    world().Service<PointerPipeline>().Add(*this, PointerOrder::Ui);
 }
 
 void EventSystem::OnDisable() {
-    if (hook_) world().RemoveHook(hook_);
-    hook_ = 0;
-    if (pressed_) Release(data_.position);
+    world().Service<PointerPipeline>().Remove(*this);
 }
 
 bool EventSystem::ScreenPointToLocalPointInRectangle(const RectTransform& rect, const Vector2& screenPoint,
@@ -160,103 +140,24 @@ bool EventSystem::IsPointerOverGameObject(const Vector2& screenPosition) const {
     return !RaycastAll(screenPosition).empty();
 }
 
-EventSystem::Sample EventSystem::Read() const {
-    const Input& input = Input::Current();
-    // Once pressed, the pointer that began the press is followed to its end.
-    return ReadPrimaryPointer(input, pressed_ ? fromTouch_ : input.TouchCount() > 0);
+bool EventSystem::RaycastPointer(const Vector2& screenPosition, PointerHit& hit) {
+    if (world().FindObjectOfType<EventSystem>() != this) return false;
+    const std::vector<GameObject*> hits = RaycastAll(screenPosition);
+    if (hits.empty()) return false;
+    hit.target = hits.front();
+    return true;
 }
 
-void EventSystem::Process() {
-    if (current() != this) {
-        if (pressed_) Release(data_.position);
-        return;
-    }
-    const Sample s = Read();
-    if (!s.present) {
-        if (pressed_) Release(data_.position);  // the finger vanished without an end
-        return;
-    }
-    if (s.began) {
-        if (pressed_) Release(data_.position);
-        fromTouch_ = Input::Current().TouchCount() > 0;
-        Press(s);
-    } else if (pressed_ && !s.ended) {
-        Hold(s);
-    }
-    if (s.ended && pressed_) Release(s.position);
+GameObject* EventSystem::ClickTarget(GameObject* hit) {
+    return FindClickTarget(hit);
 }
 
-void EventSystem::Press(const Sample& s) {
-    pressed_ = true;
-    data_.pointerId = s.id;
-    data_.position = data_.pressPosition = s.position;
-    data_.delta = Vector2::Zero();
-    data_.dragging = false;
-    data_.pressTime = static_cast<float>(world().time().time);
-    data_.pressWorldPosition = data_.pressWorldNormal = Vector3::Zero();
-    data_.pointerPress.reset();
-    data_.pointerDrag.reset();
-    clickTarget_.reset();
-    upReceiver_.reset();
-    eligibleForClick_ = false;
-
-    const std::vector<GameObject*> hits = RaycastAll(s.position);
-    if (hits.empty()) return;
-    GameObject* top = hits.front();
-    GameObject* down = FindReceiver(top, "OnPointerDown");
-    data_.pointerPress = down;
-    upReceiver_ = down ? down : FindReceiver(top, "OnPointerUp");
-    data_.pointerDrag = FindReceiver(top, "OnDrag");
-    clickTarget_ = FindClickTarget(top);
-    eligibleForClick_ = static_cast<bool>(clickTarget_);
-    // Handlers may destroy or deactivate anything; receivers are re-read through their Refs.
-    if (down) down->SendMessage("OnPointerDown", &data_);
-}
-
-void EventSystem::Hold(const Sample& s) {
-    const Vector2 delta = s.position - data_.position;
-    if (delta == Vector2::Zero()) return;
-    data_.delta = delta;
-    data_.position = s.position;
-    GameObject* drag = data_.pointerDrag.get();
-    if (!drag) return;
-    if (!data_.dragging && (s.position - data_.pressPosition).Magnitude() >= dragThreshold) {
-        data_.dragging = true;
-        // The drag takes the pointer away from what was pressed, unless that is the dragged object.
-        if (clickTarget_.get() != drag) eligibleForClick_ = false;
-        if (GameObject* up = upReceiver_.get(); up && up != drag) {
-            upReceiver_.reset();
-            up->SendMessage("OnPointerUp", &data_);
-        }
-        if (GameObject* d = data_.pointerDrag.get()) d->SendMessage("OnBeginDrag", &data_);
+void EventSystem::Click(GameObject& target, PointerEventData& data) {
+    if (Button* button = target.GetComponent<Button>(); button && button->enabled()) {
+        button->Press();
+    } else {
+        target.SendMessage("OnPointerClick", &data);
     }
-    if (data_.dragging) {
-        if (GameObject* d = data_.pointerDrag.get()) d->SendMessage("OnDrag", &data_);
-    }
-}
-
-void EventSystem::Release(const Vector2& position) {
-    pressed_ = false;
-    data_.delta = position - data_.position;
-    data_.position = position;
-    if (GameObject* up = upReceiver_.get()) up->SendMessage("OnPointerUp", &data_);
-    if (GameObject* target = clickTarget_.get(); target && eligibleForClick_ && isActiveAndEnabled()) {
-        const std::vector<GameObject*> hits = RaycastAll(position);
-        if (!hits.empty() && FindClickTarget(hits.front()) == target) {
-            if (Button* button = target->GetComponent<Button>(); button && button->enabled()) {
-                button->Press();
-            } else {
-                target->SendMessage("OnPointerClick", &data_);
-            }
-        }
-    }
-    if (data_.dragging) {
-        if (GameObject* d = data_.pointerDrag.get()) d->SendMessage("OnEndDrag", &data_);
-    }
-    data_.dragging = false;
-    clickTarget_.reset();
-    upReceiver_.reset();
-    eligibleForClick_ = false;
 }
 
 }  // namespace engine

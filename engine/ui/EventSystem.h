@@ -1,6 +1,6 @@
 #pragma once
-// The UI event system: the UI raycast and the pointer dispatch to UI elements. Put one on a scene object;
-// `current()` is the first active and enabled one of the current world, and only that one dispatches.
+// The UI event system: the UI raycast, and the UI's part of the pointer pipeline. Put one on a scene object;
+// `current()` is the first active and enabled one of the current world, and only that one answers.
 //
 // UI raycast: every active, enabled Graphic with `raycastTarget` whose object has a RectTransform, sits
 // under an enabled Canvas, is not under a canvas group that stops `blocksRaycasts`, and whose rectangle
@@ -9,30 +9,20 @@
 // a camera canvas without a camera) lays its elements out in screen pixels (world x and y); a camera or
 // world canvas is seen through its `worldCamera`, or Camera::main() when it has none.
 //
-// Dispatch, once a frame at the frame's start (after input is read): touch 0, or the left mouse button
-// while no finger is down. Methods go by name (GameObject::SendMessage) with `PointerEventData*`:
-//   press    "OnPointerDown" to the first object from the topmost hit up through its parents that has
-//            the method; the click target is the first from the hit up that has an enabled Button or
-//            "OnPointerClick"; the drag target the first that has "OnDrag";
-//   hold     once the pointer is `dragThreshold` pixels from the press, "OnBeginDrag", then "OnDrag" on
-//            every frame it moves; a drag that goes to another object than the pressed one ends the press
-//            there ("OnPointerUp") and cancels the click;
-//   release  "OnPointerUp", then the click (Button::Press, or "OnPointerClick") when the release is over
-//            the click target, then "OnEndDrag" after a drag.
-// While enabled it answers the physics pointer events' `blocksPointer` (PointerEvents.h): a press over a
-// UI element reaches no collider. Main thread only.
+// Pointer events: while enabled it is the pointer pipeline's first raycaster (PointerPipeline.h); only the
+// current one answers, with the topmost element. A click goes to the first object from that element up
+// through its parents that has an enabled Button (Button::Press) or "OnPointerClick". Main thread only.
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/input/PrimaryPointer.h"
-#include "engine/physics/PointerEventData.h"
+#include "engine/input/PointerRaycaster.h"
 
 namespace engine {
 
 class RectTransform;
 
-class EventSystem : public Component {
+class EventSystem : public Component, public PointerRaycaster {
     ENGINE_COMPONENT(EventSystem, Component)
 
 public:
@@ -40,8 +30,6 @@ public:
 
     // Null when the current world has no active and enabled event system.
     static EventSystem* current();
-
-    float dragThreshold = 10;  // pixels
 
     // UI elements under the screen point, topmost first.
     std::vector<GameObject*> RaycastAll(const Vector2& screenPosition) const;
@@ -56,25 +44,12 @@ public:
     static bool ScreenPointToNormalizedPointInRectangle(const RectTransform& rect, const Vector2& screenPoint,
                                                         Vector2& normalized);
 
-    bool pressed() const { return pressed_; }
+    bool RaycastPointer(const Vector2& screenPosition, PointerHit& hit) override;
+    GameObject* ClickTarget(GameObject* hit) override;
+    void Click(GameObject& target, PointerEventData& data) override;
 
     void OnEnable() override;
     void OnDisable() override;
-
-private:
-    using Sample = PointerSample;
-    Sample Read() const;
-    void Process();
-    void Press(const Sample& s);
-    void Hold(const Sample& s);
-    void Release(const Vector2& position);
-
-    int hook_ = 0;
-    bool pressed_ = false;
-    bool fromTouch_ = false;
-    bool eligibleForClick_ = false;
-    PointerEventData data_;
-    Ref<GameObject> clickTarget_, upReceiver_;
 };
 
 }  // namespace engine

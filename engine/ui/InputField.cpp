@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "engine/input/Input.h"
-#include "engine/physics/PointerEventData.h"
+#include "engine/input/PointerEventData.h"
 #include "engine/ui/Text.h"
 
 namespace engine {

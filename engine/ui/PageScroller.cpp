@@ -5,7 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
-#include "engine/physics/PointerEventData.h"
+#include "engine/input/PointerEventData.h"
 #include "engine/tween/Ease.h"
 #include "engine/ui/PersistentCalls.h"
 #include "engine/ui/RectTransform.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/physics/PointerEventData.h"
+#include "engine/input/PointerEventData.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/PersistentCalls.h"
 #include "engine/ui/RectTransform.h"

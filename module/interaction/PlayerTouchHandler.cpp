@@ -1,8 +1,8 @@
 #include "module/interaction/PlayerTouchHandler.h"
 
 #include "engine/core/Time.h"
+#include "engine/input/PointerEventData.h"
 #include "engine/log/Log.h"
-#include "engine/physics/PointerEventData.h"
 #include "module/voice/ChatModeController.h"
 #include "module/voice/DeafultModeController.h"
 

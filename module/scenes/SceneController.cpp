@@ -1,5 +1,7 @@
 #include "module/scenes/SceneController.h"
 
+#include <algorithm>
+
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -147,24 +149,67 @@ engine::Task SceneController::SetSceneActiveNextFrame(engine::Ref<engine::Scene>
     OnSceneTransitionComplete.Invoke(sceneFriendlyName);
 }
 
+namespace {
+
+// Where a component sits in its scene: its root's index, the sibling index of each object on the way down,
+// then its index on the object. Ordering by this key is the order of a depth-first, pre-order walk.
+std::vector<size_t> TreeKey(const engine::Component& c) {
+    std::vector<size_t> key;
+    const engine::GameObject* go = c.gameObject();
+    const auto& comps = go->components();
+    for (size_t i = 0; i < comps.size(); ++i) {
+        if (comps[i].get() == &c) key.push_back(i);
+    }
+    for (const engine::Transform* t = go->transform(); t; t = t->parent())
+        key.push_back(t->GetSiblingIndex());
+    std::reverse(key.begin(), key.end());
+    return key;
+}
+
+// The playing components of type T on active objects of the scene, by root, each root's in walk order.
+// The world knows its few sources and systems, so a switch does not walk the scene's objects to find them.
+template <class T>
+std::unordered_map<const engine::GameObject*, std::vector<engine::Ref<T>>> PlayingByRoot(
+    engine::Scene& scene) {
+    std::vector<std::pair<std::vector<size_t>, T*>> found;
+    for (T* c : scene.world().ComponentsOf<T>()) {
+        const engine::GameObject* go = c->gameObject();
+        if (go->scene() == &scene && go->activeInHierarchy() && c->isPlaying())
+            found.emplace_back(TreeKey(*c), c);
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::unordered_map<const engine::GameObject*, std::vector<engine::Ref<T>>> byRoot;
+    for (auto& [key, c] : found) byRoot[c->transform()->root()->gameObject()].push_back(c);
+    return byRoot;
+}
+
+}  // namespace
+
 void SceneController::DeactivateSceneObjects(engine::Scene* scene) {
     if (!scene || !scene->IsValid()) return;
     std::vector<engine::Ref<engine::AudioSource>> audio;
     std::vector<engine::Ref<engine::ParticleSystem>> particles;
+    auto playingAudio = PlayingByRoot<engine::AudioSource>(*scene);
+    auto playingParticles = PlayingByRoot<engine::ParticleSystem>(*scene);
     for (engine::GameObject* root : scene->GetRootGameObjects()) {
         if (!root) continue;
-        for (auto* source : root->GetComponentsInChildren<engine::AudioSource>()) {
-            if (source->isPlaying()) {
-                source->Pause();
-                audio.emplace_back(source);
+        // Asked again here: deactivating an earlier root may have stopped or destroyed one.
+        if (auto it = playingAudio.find(root); it != playingAudio.end()) {
+            for (auto& source : it->second) {
+                if (source && source->gameObject()->activeInHierarchy() && source->isPlaying()) {
+                    source->Pause();
+                    audio.push_back(source);
+                }
             }
         }
-        // Each system on its own: the walk meets the nested ones too, and a parent's pause or play must
-        // not reach a child that was stopped.
-        for (auto* ps : root->GetComponentsInChildren<engine::ParticleSystem>()) {
-            if (ps->isPlaying()) {
-                ps->Pause(false);
-                particles.emplace_back(ps);
+        // Each system on its own: nested ones are listed too, and a parent's pause or play must not reach a
+        // child that was stopped.
+        if (auto it = playingParticles.find(root); it != playingParticles.end()) {
+            for (auto& ps : it->second) {
+                if (ps && ps->gameObject()->activeInHierarchy() && ps->isPlaying()) {
+                    ps->Pause(false);
+                    particles.push_back(ps);
+                }
             }
         }
         root->SetActive(false);

@@ -1,6 +1,6 @@
 #include "module/scenes/SpawnBexoController.h"
 
-#include "engine/physics/PointerEventData.h"
+#include "engine/input/PointerEventData.h"
 #include "module/interaction/PlacementManager.h"
 
 ENGINE_REGISTER_COMPONENT(SpawnBexoController)

@@ -52,6 +52,8 @@ void MicrophoneStreamer::Update() {
         chunk_.resize(SamplesPerBufferWindow);
         _microphoneClip->GetData(chunk_, _lastReadPosition);
         _lastReadPosition = (_lastReadPosition + SamplesPerBufferWindow) % _totalMicSamples;
-        voice::SendChunk(ws.get(), ProcessAudioChunk(chunk_));
+        std::string message;
+        voice::EncodeAudioInputMessage(chunk_, SampleRate, scratch_, message);
+        voice::SendAudioInput(ws.get(), std::move(message));
     }
 }

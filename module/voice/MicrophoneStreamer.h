@@ -40,4 +40,5 @@ public:
 
 private:
     std::vector<float> chunk_;
+    std::vector<std::uint8_t> scratch_;  // the bytes of the chunk being encoded
 };

@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/data/Base64.h"
 
 namespace voice {
@@ -22,6 +26,7 @@ void PutLe32(std::uint8_t* p, std::uint32_t v) {
 }  // namespace
 
 std::int16_t ClampedPcm16(float x) {
+    if (x != x) return 0;  // NaN: no defined conversion
     const float c = std::clamp(x, -1.0f, 1.0f);
     return static_cast<std::int16_t>(c * 32767.0f);
 }
@@ -41,6 +46,11 @@ std::vector<std::int16_t> ConvertFloatToPCM16(std::span<const float> samples) {
 
 std::vector<std::uint8_t> CreateWavHeader(int dataLength, int sampleRate, int channels, int bitsPerSample) {
     std::vector<std::uint8_t> h(kWavHeaderBytes);
+    WriteWavHeader(h.data(), dataLength, sampleRate, channels, bitsPerSample);
+    return h;
+}
+
+void WriteWavHeader(std::uint8_t* h, int dataLength, int sampleRate, int channels, int bitsPerSample) {
     std::memcpy(&h[0], "RIFF", 4);
     PutLe32(&h[4], static_cast<std::uint32_t>(dataLength + 36));
     std::memcpy(&h[8], "WAVE", 4);
@@ -54,17 +64,36 @@ std::vector<std::uint8_t> CreateWavHeader(int dataLength, int sampleRate, int ch
     PutLe16(&h[34], static_cast<std::uint16_t>(bitsPerSample));
     std::memcpy(&h[36], "data", 4);
     PutLe32(&h[40], static_cast<std::uint32_t>(dataLength));
-    return h;
+}
+
+void WritePcm16Clamped(std::span<const float> samples, std::uint8_t* out) {
+    const float* in = samples.data();
+    const size_t n = samples.size();
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Eight samples a step, as the scalar form below computes them (the compiler does not vectorise that
+    // one): NaN to 0, clamp, scale, truncate; the values fit in 16 bits, so the saturating pack is exact.
+    const __m128 lo = _mm_set1_ps(-1.0f);
+    const __m128 hi = _mm_set1_ps(1.0f);
+    const __m128 scale = _mm_set1_ps(32767.0f);
+    auto convert = [&](__m128 x) {
+        x = _mm_and_ps(x, _mm_cmpord_ps(x, x));
+        x = _mm_min_ps(_mm_max_ps(x, lo), hi);
+        return _mm_cvttps_epi32(_mm_mul_ps(x, scale));
+    };
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = convert(_mm_loadu_ps(in + i));
+        const __m128i b = convert(_mm_loadu_ps(in + i + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_packs_epi32(a, b));
+    }
+#endif
+    for (; i < n; ++i) PutLe16(out + 2 * i, static_cast<std::uint16_t>(ClampedPcm16(in[i])));
 }
 
 void AppendPcm16Clamped(std::span<const float> samples, std::vector<std::uint8_t>& out) {
     const size_t at = out.size();
     out.resize(at + samples.size() * 2);
-    std::uint8_t* p = out.data() + at;
-    for (float x : samples) {
-        PutLe16(p, static_cast<std::uint16_t>(ClampedPcm16(x)));
-        p += 2;
-    }
+    WritePcm16Clamped(samples, out.data() + at);
 }
 
 void AppendPcm16Wrapped(std::span<const float> samples, std::vector<std::uint8_t>& out) {
@@ -87,17 +116,38 @@ void AppendFloat32(std::span<const float> samples, std::vector<std::uint8_t>& ou
     }
 }
 
+namespace {
+
+constexpr std::string_view kHead = R"({"type":"audio_input","data":")";
+constexpr std::string_view kTail = R"("})";
+
+// Header and clamped PCM16 of one chunk into `bytes`.
+void WavChunkBytes(std::span<const float> samples, int sampleRate, std::vector<std::uint8_t>& bytes) {
+    bytes.resize(kWavHeaderBytes + samples.size() * 2);
+    WriteWavHeader(bytes.data(), static_cast<int>(samples.size() * 2), sampleRate, 1, 16);
+    WritePcm16Clamped(samples, bytes.data() + kWavHeaderBytes);
+}
+
+}  // namespace
+
 std::string EncodeWavChunk(std::span<const float> samples, int sampleRate) {
-    std::vector<std::uint8_t> bytes =
-        CreateWavHeader(static_cast<int>(samples.size() * 2), sampleRate, 1, 16);
-    bytes.reserve(kWavHeaderBytes + samples.size() * 2);
-    AppendPcm16Clamped(samples, bytes);
+    std::vector<std::uint8_t> bytes;
+    WavChunkBytes(samples, sampleRate, bytes);
     return engine::Base64Encode(bytes);
 }
 
+void EncodeAudioInputMessage(std::span<const float> samples, int sampleRate,
+                             std::vector<std::uint8_t>& scratch, std::string& message) {
+    WavChunkBytes(samples, sampleRate, scratch);
+    const size_t encoded = engine::Base64EncodedLength(scratch.size());
+    // The encoder's closing NUL lands on the tail's first character, which is written after it.
+    message.resize(kHead.size() + encoded + kTail.size());
+    std::memcpy(message.data(), kHead.data(), kHead.size());
+    engine::Base64EncodeInto(scratch, message.data() + kHead.size());
+    std::memcpy(message.data() + kHead.size() + encoded, kTail.data(), kTail.size());
+}
+
 std::string AudioInputMessage(std::string_view base64) {
-    static constexpr std::string_view kHead = R"({"type":"audio_input","data":")";
-    static constexpr std::string_view kTail = R"("})";
     std::string out;
     out.reserve(kHead.size() + base64.size() + kTail.size());
     out.append(kHead).append(base64).append(kTail);

@@ -37,12 +37,19 @@ void LogNotOpen(const engine::WebSocket* ws) {
 
 void SendChunk(engine::WebSocket* ws, std::string_view base64) {
     if (ws && ws->State() == engine::WebSocketState::Open) {
-        std::string message = AudioInputMessage(base64);
-        engine::Log::Info("Sending audio input payload: " + message);
-        ws->SendText(std::move(message));
+        SendAudioInput(ws, AudioInputMessage(base64));
         return;
     }
     LogNotOpen(ws);
+}
+
+void SendAudioInput(engine::WebSocket* ws, std::string message) {
+    if (!ws || ws->State() != engine::WebSocketState::Open) {
+        LogNotOpen(ws);
+        return;
+    }
+    engine::Log::Info("Sending audio input payload: " + message);
+    ws->SendText(std::move(message));
 }
 
 void LogSocketEvents(engine::WebSocket& ws) {

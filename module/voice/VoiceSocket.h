@@ -25,6 +25,8 @@ void ConnectVoiceSocket(engine::World& world, engine::WebSocket& ws);
 // Wraps the base64 chunk in an audio_input message; when the socket is open logs "Sending audio input
 // payload: " + message and sends it, else logs the not-open error with the state. The chunk is consumed.
 void SendChunk(engine::WebSocket* ws, std::string_view base64);
+// The same for an audio_input message already built.
+void SendAudioInput(engine::WebSocket* ws, std::string message);
 void LogNotOpen(const engine::WebSocket* ws);
 
 // Handlers that log the socket's opening, every message, errors and the close, as the microphone

@@ -1,6 +1,7 @@
 // The AR scene with the shipped recorded room, reached from the main scene of the embedded content:
 // the pointer on the plane under the screen centre, placement by a tap on the pointer, reset, plane
-// removal and the navigation mesh over the planes.
+// removal, the navigation mesh over the planes, and the order in which the pointer pipeline's raycasters
+// take a tap (the UI, then the reticle's collider, then the planes).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/input/PointerEventData.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/log/Log.h"
 #include "engine/physics/NavMeshSurface.h"
@@ -28,6 +30,26 @@ namespace {
 namespace fs = std::filesystem;
 using engine::GameObject;
 using engine::Vector3;
+
+// Put on a plane's object by a test: notes the presses that reach the plane, by the plane's object name.
+std::vector<std::string>& PlanePresses() {
+    static std::vector<std::string> presses;
+    return presses;
+}
+
+class PlanePressProbe : public engine::Component {
+    ENGINE_COMPONENT(PlanePressProbe, engine::Component)
+public:
+    static void Describe(engine::TypeBuilder<PlanePressProbe>& t) {
+        t.Method("OnPointerDown", &PlanePressProbe::OnPointerDown);
+    }
+    void OnPointerDown(engine::PointerEventData* e) {
+        PlanePresses().push_back(gameObject()->name());
+        at = e->pressWorldPosition;
+    }
+    Vector3 at;
+};
+ENGINE_REGISTER_COMPONENT(PlanePressProbe)
 
 class ArEndToEnd : public ::testing::Test {
 protected:
@@ -79,7 +101,9 @@ protected:
         return go && go->activeInHierarchy();
     }
     engine::Vector2 Centre() const {
-        return {float(engine::Screen::Width() / 2), float(engine::Screen::Height() / 2)};
+        // The whole centre pixel, as the placement asks for it.
+        return {float(engine::Screen::Width() / 2),    // NOLINT(bugprone-integer-division)
+                float(engine::Screen::Height() / 2)};  // NOLINT(bugprone-integer-division)
     }
 
     engine::ScopedLogCapture log;
@@ -136,6 +160,46 @@ TEST_F(ArEndToEnd, ThePointerFollowsTheFloorAndATapOnItPlacesOneCompanion) {
     Press("PlacementButton");
     EXPECT_EQ(Companions(), 1u);
     EXPECT_FALSE(Shown("PlacementPointer/Reticle"));
+}
+
+TEST_F(ArEndToEnd, ATapGoesToTheButtonOverAPlaneThenTheReticleAndOnlyThenThePlane) {
+    PlanePresses().clear();
+    Frames(3 * 60);  // every plane at its full size
+    auto* raycaster = c->world().FindObjectOfType<engine::PlaneRaycaster>();
+    auto* tracker = c->world().FindObjectOfType<engine::PlaneTracker>();
+    ASSERT_EQ(tracker->count(), 3u);
+    for (engine::TrackedPlane* plane : tracker->trackables())
+        plane->gameObject()->AddComponent<PlanePressProbe>();
+    std::vector<engine::PlaneHit> hits;
+
+    // Below the reticle and clear of the buttons nothing but the floor is there: it gets the tap, at the
+    // point of the floor under it, and nothing is placed.
+    const engine::Vector2 open{540, 700};
+    ASSERT_TRUE(raycaster->Raycast(open, hits));
+    ASSERT_EQ(hits.front().trackableId, "floor");
+    script.Tap(open);
+    Frames(3);
+    EXPECT_EQ(PlanePresses(), std::vector<std::string>{"TrackedPlane floor"});
+    auto* floor = tracker->GetPlane("floor")->GetComponent<PlanePressProbe>();
+    EXPECT_NEAR(floor->at.y, 0, 1e-4);
+    EXPECT_NEAR(floor->at.z, hits.front().pose.position.z, 1e-4);
+    EXPECT_EQ(Companions(), 0u);
+
+    // The reticle's collider stands on the floor and takes the tap before it.
+    script.Tap(Centre());
+    Frames(3);
+    EXPECT_EQ(Companions(), 1u);
+    EXPECT_EQ(PlanePresses().size(), 1u);
+
+    // "Canvas/RemovePlanesButton" of the shipped scene is drawn over the wall: the button takes the tap.
+    const engine::Vector2 button{940, 1800};
+    ASSERT_TRUE(raycaster->Raycast(button, hits));
+    ASSERT_EQ(hits.front().trackableId, "wall");
+    script.Tap(button);
+    Frames(3);
+    EXPECT_EQ(tracker->count(), 0u);
+    EXPECT_EQ(PlanePresses().size(), 1u);
+    EXPECT_EQ(Companions(), 1u);
 }
 
 TEST_F(ArEndToEnd, WithNoPlaneUnderTheCentreThePointerStaysAndRemovingThePlanesEmptiesTheSet) {

@@ -39,6 +39,26 @@ TEST(CatalogueFile, ReadsBundlesAssetsLabelsAndDependencies) {
     EXPECT_EQ(file->FindAsset("Missing"), nullptr);
 }
 
+TEST(CatalogueFile, IndexedLookupsNameEachAssetOnceAndSurviveACopy) {
+    std::string error;
+    auto parsed = CatalogueFile::Parse(
+        Catalogue(
+            "a.json",
+            R"(, {"key": "Mat_Head", "kind": "material", "bundle": "a.json", "labels": ["Material", "Head", "Material"]})"),
+        error);
+    ASSERT_TRUE(parsed) << error;
+    const CatalogueFile copy = *parsed;  // indexes are positions: a copy looks up its own entries
+    parsed.reset();
+    std::vector<std::string> materials;
+    for (const CatalogueAsset* asset : copy.AssetsWithLabel("Material")) materials.push_back(asset->key);
+    EXPECT_EQ(materials, (std::vector<std::string>{"Mat_Body", "Mat_Head"})) << "file order, each once";
+    ASSERT_NE(copy.FindAsset("Mat_Head"), nullptr);
+    EXPECT_EQ(copy.FindAsset("Mat_Head"), &copy.assets()[2]);
+    EXPECT_EQ(&copy.BundleOf(*copy.FindAsset("Mat_Head")), copy.FindBundle("a.json"));
+    EXPECT_EQ(copy.FindBundle("b.json"), nullptr);
+    EXPECT_EQ(copy.AssetsWithLabel("Head").size(), 1u);
+}
+
 TEST(CatalogueFile, UpperCaseHashesAreReadAsLowerCase) {
     std::string text = Catalogue("a.json");
     std::string upper = kHash;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ContentTestSupport.h"
+#include "engine/content/CatalogueFile.h"
 #include "engine/content/Content.h"
 #include "engine/content/ContentCatalogue.h"
 #include "engine/content/ObjectTemplate.h"
@@ -282,6 +283,118 @@ TEST_F(ContentCatalogueTest, BundleFailingItsHashFailsAndLeavesNothingInTheCache
     Fails(catalogue.LoadAssetAsync<TestMaterial>("Mat_Body"), "hash mismatch");
     EXPECT_TRUE(FilesIn(BundleFolder()).empty());
     EXPECT_EQ(DownloadSize("Mat_Body"), 3);
+}
+
+TEST_F(ContentCatalogueTest, BytesCorruptedOnTheWayAreRefusedByTheHashTakenWhileWriting) {
+    LoadCatalogue();
+    // The declared size, one byte changed: only the digest of what was written can tell.
+    std::string corrupted = bundles["materials/Big.txt"];
+    corrupted[corrupted.size() / 2] = 'y';
+    server.Put(kFolder + "materials/Big.txt", corrupted);
+    auto download = catalogue.DownloadDependenciesAsync("Big");
+    Fails(download, "hash mismatch: SHA-256 " + Sha256Hex(corrupted));
+    EXPECT_EQ(download.errorKind(), ErrorKind::Integrity);
+    EXPECT_TRUE(FilesIn(BundleFolder()).empty()) << "neither the bundle nor its temporary file is left";
+    EXPECT_EQ(DownloadSize("Big"), 1 << 20);
+
+    server.Put(kFolder + "materials/Big.txt", bundles["materials/Big.txt"]);
+    Succeeds(catalogue.DownloadDependenciesAsync("Big"));
+    const fs::path cached = BundleFolder() / Sha256Hex(bundles["materials/Big.txt"]);
+    EXPECT_EQ(FilesIn(BundleFolder()), std::vector<fs::path>{cached});
+    std::ifstream in(cached, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bundles["materials/Big.txt"]);
+}
+
+TEST_F(ContentCatalogueTest, FailuresCarryAKindThatCallersBranchOnWithoutReadingTheText) {
+    bundles["materials/Mat_Head.txt"] = "broken blue";
+    Publish([](data::Json& root) {
+        for (auto& b : root["bundles"]) {
+            if (b["path"] == "materials/Mat_Body.txt") b["sha256"] = Sha256Hex("green");
+        }
+    });
+    server.Put(kFolder + "materials/Big.txt", bundles["materials/Big.txt"], Serve::DropHalfway);
+    LoadCatalogue();
+    struct Case {
+        const char* name;
+        AsyncOperationHandle handle;
+        ErrorKind kind;
+    };
+    const std::vector<Case> cases = {
+        {"unknown key", catalogue.LoadAssetAsync<TestMaterial>("Nope"), ErrorKind::InvalidKey},
+        {"unknown label", catalogue.DownloadDependenciesAsync("NoSuchLabel"), ErrorKind::InvalidKey},
+        {"scene as an asset", catalogue.LoadAssetAsync<TestMaterial>("MainScene"), ErrorKind::WrongKind},
+        {"material as a template", catalogue.InstantiateAsync("Mat_Body"), ErrorKind::WrongKind},
+        {"template as a scene", catalogue.LoadSceneAsync("BEXO_v4"), ErrorKind::WrongKind},
+        {"hash differs", catalogue.LoadAssetAsync<TestMaterial>("Mat_Body"), ErrorKind::Integrity},
+        {"bytes do not load", catalogue.LoadAssetAsync<TestMaterial>("Mat_Head"), ErrorKind::InvalidData},
+        {"dropped transfer", catalogue.DownloadDependenciesAsync("Big"), ErrorKind::Connection},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Finish(c.handle);
+        const OperationResult& outcome = c.handle.Outcome();
+        EXPECT_TRUE(outcome.failed());
+        EXPECT_EQ(outcome.errorKind, c.kind) << outcome.error;
+        EXPECT_EQ(c.handle.errorKind(), c.kind);
+        EXPECT_EQ(outcome.error, c.handle.OperationException());
+        EXPECT_FALSE(outcome.error.empty());
+    }
+    auto notAMaterial = catalogue.LoadAssetAsync<TestMaterial>("BEXO_v4");
+    Finish(notAMaterial);
+    EXPECT_EQ(notAMaterial.errorKind(), ErrorKind::WrongKind);
+    catalogue.Release(notAMaterial);
+    EXPECT_TRUE(notAMaterial.Outcome().done) << "a released handle reads as done, with no outcome";
+    EXPECT_EQ(notAMaterial.Outcome().status, OperationStatus::None);
+    EXPECT_EQ(notAMaterial.errorKind(), ErrorKind::None);
+}
+
+TEST_F(ContentCatalogueTest, CachePresenceIsKnownFromMemoryAndKeptUpToDate) {
+    LoadCatalogue();
+    EXPECT_EQ(DownloadSize("Material"), 7);
+    Succeeds(catalogue.DownloadDependenciesAsync("Material"));
+    EXPECT_EQ(DownloadSize("Material"), 0) << "a download enters the index";
+
+    // Another catalogue over the same folder knows what is there from its start.
+    World other;
+    auto& second = other.Service<ContentCatalogue>();
+    second.SetCacheFolder(cacheRoot.path());
+    auto loaded = second.LoadContentCatalogAsync(CatalogUrl());
+    ASSERT_TRUE(StepUntil(other, [&] { return loaded.IsDone(); }));
+    auto size = second.GetDownloadSizeAsync("Material");
+    ASSERT_TRUE(StepUntil(other, [&] { return size.IsDone(); }));
+    EXPECT_EQ(size.Result(), 0);
+
+    // A bundle removed behind the catalogue's back: the load says so, and the next query counts it again.
+    fs::remove(BundleFolder() / Sha256Hex("red"));
+    auto material = catalogue.LoadAssetAsync<TestMaterial>("Mat_Body");
+    Finish(material);
+    EXPECT_EQ(material.errorKind(), ErrorKind::Storage) << material.OperationException();
+    EXPECT_EQ(DownloadSize("Mat_Body"), 3);
+    Succeeds(catalogue.LoadAssetAsync<TestMaterial>("Mat_Body"));
+    EXPECT_EQ(server.Requests(kFolder + "materials/Mat_Body.txt"), 2);
+}
+
+TEST_F(ContentCatalogueTest, AnUnchangedCatalogueIsParsedOnce) {
+    LoadCatalogue();
+    const auto parsed = catalogue.Catalog(CatalogUrl());
+    ASSERT_NE(parsed, nullptr);
+    LoadCatalogue();
+    EXPECT_EQ(catalogue.Catalog(CatalogUrl()), parsed) << "the same bytes again";
+    const std::string mirror = server.Url("/mirror/catalog_1.0.0.json");
+    server.Put("/mirror/catalog_1.0.0.json", CatalogueText(bundles, assets));
+    Succeeds(catalogue.LoadContentCatalogAsync(mirror));
+    EXPECT_EQ(catalogue.Catalog(mirror), parsed) << "the same bytes from another address";
+    auto update = catalogue.UpdateCatalogs();
+    Succeeds(update);
+    EXPECT_TRUE(update.Result().empty());
+    EXPECT_EQ(catalogue.Catalog(CatalogUrl()), parsed);
+
+    assets.push_back({"Mat_New", "material", "materials/Mat_Head.txt", {}, {}});
+    Publish();
+    Succeeds(catalogue.UpdateCatalogs());
+    EXPECT_NE(catalogue.Catalog(CatalogUrl()), parsed);
+    EXPECT_NE(catalogue.Catalog(CatalogUrl())->FindAsset("Mat_New"), nullptr);
+    EXPECT_EQ(catalogue.Catalog(mirror), parsed) << "the mirror did not change";
 }
 
 TEST_F(ContentCatalogueTest, ServerDroppingMidDownloadLeavesNothingInTheCache) {

@@ -272,6 +272,8 @@ TEST(HttpClient, ErrorStatusIsProtocolErrorKeepingCodeAndBody) {
         EXPECT_EQ(response.responseCode, c.code);
         EXPECT_EQ(response.body, c.body);
         EXPECT_EQ(response.error, c.error);
+        EXPECT_EQ(operation.Outcome().errorKind, ErrorKind::Protocol);
+        EXPECT_EQ(operation.Outcome().error, c.error);
     }
 }
 
@@ -283,6 +285,7 @@ TEST(HttpClient, RefusedConnectionIsConnectionErrorWithoutSecretsInTheText) {
     const HttpOperation operation = client.Send(request);
     const HttpResponse& response = Finish(client, operation);
     EXPECT_EQ(response.result, HttpResult::ConnectionError);
+    EXPECT_EQ(operation.Outcome().errorKind, ErrorKind::Connection);
     EXPECT_EQ(response.responseCode, 0);
     EXPECT_FALSE(response.error.empty());
     EXPECT_EQ(response.error.find("QUERYSECRET"), std::string::npos) << response.error;
@@ -428,9 +431,11 @@ TEST(HttpClient, ResponseOverTheCapIsCutOffAndFails) {
         const HttpOperation operation = client.Send(request);
         const HttpResponse& response = Finish(client, operation);
         EXPECT_EQ(response.result, c.result) << response.error;
+        EXPECT_EQ(operation.Outcome().succeeded(), c.result == HttpResult::Success);
         if (c.result == HttpResult::Success) {
             EXPECT_EQ(response.body.size(), 1000u);
         } else {
+            EXPECT_EQ(operation.Outcome().errorKind, ErrorKind::TooLarge);
             EXPECT_LE(response.body.size(), c.cap);
             EXPECT_NE(response.error.find(std::to_string(c.cap)), std::string::npos) << response.error;
         }
@@ -449,12 +454,22 @@ TEST(HttpClient, DownloadStreamsTheBodyIntoTheFile) {
     HttpRequest request = Request(server.Url("/bundle"));
     request.downloadPath = path.string();
     request.maxResponseBytes = payload.size();
+    std::string seen;
+    request.onDownloadBytes = [&](std::string_view piece) { seen += piece; };
     const HttpOperation operation = client.Send(request);
+    EXPECT_FALSE(operation.Outcome().done);
     const HttpResponse& response = Finish(client, operation);
     ASSERT_EQ(response.result, HttpResult::Success) << response.error;
     EXPECT_TRUE(response.body.empty());
     EXPECT_EQ(response.bytesReceived, payload.size());
     EXPECT_EQ(ReadFile(path), payload);
+    // What the file got is what the caller saw on the way (so it can hash without reading back).
+    EXPECT_EQ(seen, payload);
+    const OperationResult outcome = operation.Outcome();
+    EXPECT_TRUE(outcome.done);
+    EXPECT_TRUE(outcome.succeeded());
+    EXPECT_EQ(outcome.errorKind, ErrorKind::None);
+    EXPECT_EQ(outcome.progress, 1.0f);
     std::filesystem::remove(path);
 }
 
@@ -595,6 +610,7 @@ TEST(HttpClient, UnfinishedRequestEndsWhenAbortedReplacedOrItsClientGoes) {
     EXPECT_TRUE(operation.IsDone());
     EXPECT_EQ(operation.Response().result, HttpResult::ConnectionError);
     EXPECT_EQ(operation.Response().error, "Request aborted");
+    EXPECT_EQ(operation.Outcome().errorKind, ErrorKind::Aborted);
     EXPECT_EQ(client.ActiveCount(), 0u);
     EXPECT_FALSE(std::filesystem::exists(path));
 

@@ -86,17 +86,22 @@ TEST_F(TextureDownloadTest, AcceptsOnlySmallEnoughPngOrJpegPictures) {
     struct Case {
         const char* path;
         const char* errorFragment;  // null: succeeds
+        ErrorKind kind;
     };
     const Case cases[] = {
-        {"/background1.png", nullptr},
-        {"/huge.png", "5000x5000 exceeds the limit of 4096x4096"},
-        {"/heavy.png", "exceeds the limit of 10485760"},
-        {"/page.png", "Not a PNG or JPEG image"},
-        {"/missing.png", "404"},
+        {"/background1.png", nullptr, ErrorKind::None},
+        {"/huge.png", "5000x5000 exceeds the limit of 4096x4096", ErrorKind::InvalidData},
+        {"/heavy.png", "exceeds the limit of 10485760", ErrorKind::TooLarge},
+        {"/page.png", "Not a PNG or JPEG image", ErrorKind::InvalidData},
+        {"/missing.png", "404", ErrorKind::Protocol},
     };
     for (const Case& c : cases) {
         TextureDownload download(http, server.Url(c.path), {"http"});
         ASSERT_TRUE(PollUntil(http, [&] { return download.IsDone(); })) << c.path;
+        const OperationResult outcome = download.Outcome();
+        EXPECT_TRUE(outcome.done) << c.path;
+        EXPECT_EQ(outcome.errorKind, c.kind) << c.path;
+        EXPECT_EQ(outcome.succeeded(), c.errorFragment == nullptr) << c.path;
         if (!c.errorFragment) {
             EXPECT_TRUE(download.succeeded()) << download.error();
             ASSERT_NE(download.texture(), nullptr);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/core/World.h"
+#include "engine/log/Log.h"
 #include "engine/net/WebSocket.h"
 #include "support/VoiceServicePeer.h"
 
@@ -104,6 +105,30 @@ TEST(WebSocket, ServiceClosingTheConnectionEndsInClosed) {
     EXPECT_EQ(r.code, WebSocketCloseCode::Normal);
     EXPECT_FALSE(ws.IsAlive());
     EXPECT_FALSE(ws.SendText("after"));
+}
+
+TEST(WebSocket, SendsRefusedByTheBacklogCapAreLoggedOncePerRun) {
+    World world;
+    VoiceServicePeer peer;
+    WebSocketOptions options;
+    options.extraCaFile = Settings::Current().voiceServiceCaFile.string();
+    options.maxQueuedSendBytes = 1000;
+    WebSocket ws(world, ChatUrl(peer, VoiceServicePeer::kApiKey), {}, options);
+    ws.Connect();
+    ASSERT_TRUE(VoiceServicePeer::WaitUntil(world, [&] { return ws.State() == WebSocketState::Open; }));
+    ScopedLogCapture log;
+    const std::string big(2000, 'x');  // never fits under the cap
+    const auto refusals = [&] { return log->CountLevel(LogLevel::Error); };
+    for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(ws.SendText(big));
+    EXPECT_EQ(refusals(), 1u);
+    EXPECT_TRUE(log->ContainsSubstring("WebSocket send refused: 2000 bytes")) << log->Texts()[0];
+    EXPECT_TRUE(ws.SendText("small"));
+    EXPECT_TRUE(log->Contains("WebSocket sends go through again after 3 refused"));
+    EXPECT_TRUE(ws.SendText("small"));
+    EXPECT_EQ(log->Texts().size(), 2u);  // nothing while sends go through
+    EXPECT_FALSE(ws.SendText(big));
+    EXPECT_EQ(refusals(), 2u);  // a new run of refusals
+    EXPECT_EQ(log->Texts().size(), 3u);
 }
 
 TEST(WebSocket, OnlySecureAddressesAreOpened) {

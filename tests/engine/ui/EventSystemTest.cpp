@@ -9,8 +9,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
-#include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/PointerEvents.h"
+#include "engine/input/PointerPipeline.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -165,16 +164,29 @@ TEST_F(EventSystemTest, DraggingStartsPastTheThresholdAndTakesThePressAwayFromAB
     EXPECT_EQ(presses, 1) << "a drag is no click";
 }
 
-TEST_F(EventSystemTest, UiUnderThePointerBlocksThePhysicsPointerEventsWhileEnabled) {
-    Element("Panel", canvas, {540, 300}, {400, 200});
-    PointerEvents& pointer = world.Service<PhysicsWorld>().pointerEvents();
-    ASSERT_TRUE(pointer.blocksPointer);
-    EXPECT_TRUE(pointer.blocksPointer({540, 300}));
-    EXPECT_FALSE(pointer.blocksPointer({540, 1200}));
+TEST_F(EventSystemTest, OnlyTheCurrentEventSystemAnswersThePointerPipeline) {
+    Element("Panel", canvas, {540, 300}, {400, 200})->AddComponent<PointerRecorder>();
+    PointerPipeline& pipeline = world.Service<PointerPipeline>();
+    PointerHit hit;
+    ASSERT_TRUE(pipeline.Raycast({540, 300}, hit));
+    EXPECT_EQ(hit.target->name(), "Panel");
+    EXPECT_FALSE(pipeline.Raycast({540, 1200}, hit));
 
+    // A second one is not current while the first is: it answers nothing, and nothing twice.
+    auto* second = world.CreateGameObject("Second")->AddComponent<EventSystem>();
+    Tap({540, 300});
+    EXPECT_EQ(Received(), (std::vector<std::string>{"Panel.down", "Panel.up"}));
+
+    Received().clear();
     events->setEnabled(false);
+    EXPECT_EQ(EventSystem::current(), second);
+    Tap({540, 300});
+    EXPECT_EQ(Received(), (std::vector<std::string>{"Panel.down", "Panel.up"}));
+
+    Received().clear();
+    second->setEnabled(false);
     EXPECT_EQ(EventSystem::current(), nullptr);
-    EXPECT_FALSE(pointer.blocksPointer({540, 300}));
+    EXPECT_FALSE(pipeline.Raycast({540, 300}, hit));
     Tap({540, 300});  // no dispatch without a current event system
     EXPECT_TRUE(Received().empty());
 }

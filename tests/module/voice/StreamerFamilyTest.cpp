@@ -33,6 +33,9 @@ struct Member {
     const char* openLine;
     const char* sendPrefix;
     bool wav;  // the service sees WAV chunks
+    // Sends its whole 10 s clip every frame, as its family table says: more than the socket's backlog cap
+    // lets through, so some sends are refused (and logged as such) and the service gets fewer than were sent.
+    bool floods = false;
 };
 
 TEST(StreamerFamily, EachMemberOpensItsOwnSocketAndSendsInItsOwnWording) {
@@ -49,7 +52,7 @@ TEST(StreamerFamily, EachMemberOpensItsOwnSocketAndSendsInItsOwnWording) {
          "WebSocket connection opened.", "Base64 Audio Length: 5464", false},
         {"WebSocketAudioClient",
          [](engine::GameObject* g) { return g->AddComponent<WebSocketAudioClient>(); }, "Connection opened!",
-         "Sending audio input payload: ", false},
+         "Sending audio input payload: ", false, true},
     };
     for (const Member& m : members) {
         engine::ScopedLogCapture log;
@@ -63,6 +66,18 @@ TEST(StreamerFamily, EachMemberOpensItsOwnSocketAndSendsInItsOwnWording) {
         world.StepSeconds(1.5, 0.1);
         const size_t sent = CountPrefix(log.sink(), m.sendPrefix);
         EXPECT_GT(sent, 0u) << m.name;
+        if (m.floods) {
+            // The service gets what went through; every error line is a refusal, one per run of them.
+            ASSERT_TRUE(VoiceServicePeer::WaitUntil(world, [&] {
+                return peer.server().Stats().audioInputs > 0;
+            })) << m.name;
+            const size_t refusals = CountPrefix(log.sink(), "WebSocket send refused: ");
+            EXPECT_GT(refusals, 0u) << m.name;
+            EXPECT_EQ(log->CountLevel(engine::LogLevel::Error), refusals) << m.name;
+            EXPECT_LT(refusals, CountPrefix(log.sink(), m.sendPrefix)) << m.name;
+            EXPECT_EQ(peer.server().Stats().errors, 0u) << m.name;
+            continue;
+        }
         ASSERT_TRUE(
             VoiceServicePeer::WaitUntil(world, [&] { return peer.server().Stats().audioInputs == sent; }))
             << m.name << " sent " << sent << ", service got " << peer.server().Stats().audioInputs;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "engine/data/Base64.h"
 #include "engine/data/Json.h"
@@ -32,6 +34,27 @@ TEST(VoiceEncoding, ClampedAndWrappedConversionsOfTheEdgeSamples) {
     const std::vector<float> samples{1.5f, -1.5f, 0.99999f};
     EXPECT_EQ(MicrophoneStreamer::ConvertFloatToPCM16(samples),
               (std::vector<std::int16_t>{32767, -32767, 32766}));
+}
+
+TEST(VoiceEncoding, BlockConversionAgreesWithTheSampleRuleOnEveryLengthAndOddValue) {
+    // The block form works eight samples at a time: lengths around that width put values in the tail too.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> values{1.5f, -1.5f, 0.99999f, -1.0f,  1.0f, 0.0f,  -0.5f, nan,
+                                    inf,  -inf,  1e-8f,    -1e-8f, 0.3f, -0.7f, 1e30f, -0.0f};
+    for (size_t length : {0u, 1u, 7u, 8u, 9u, 16u, 17u, 31u}) {
+        for (size_t shift = 0; shift < values.size(); shift += 5) {
+            std::vector<float> samples(length);
+            for (size_t i = 0; i < length; ++i) samples[i] = values[(i + shift) % values.size()];
+            std::vector<std::uint8_t> bytes(length * 2 + 1, 0xAB);
+            voice::WritePcm16Clamped(samples, bytes.data());
+            EXPECT_EQ(bytes.back(), 0xAB) << "wrote past the end, length " << length;
+            for (size_t i = 0; i < length; ++i)
+                EXPECT_EQ(static_cast<std::int16_t>(Le16(bytes, 2 * i)), voice::ClampedPcm16(samples[i]))
+                    << "length " << length << ", sample " << i << " = " << samples[i];
+        }
+    }
+    EXPECT_EQ(voice::ClampedPcm16(nan), 0);
 }
 
 TEST(VoiceEncoding, HeaderForOneSecondOfSixteenKilohertzMono) {
@@ -73,6 +96,16 @@ TEST(VoiceEncoding, ChunkIsHeaderAndPcmInBase64InsideACompactAudioInput) {
     voice::AudioInputPayload record;
     record.data = base64;
     EXPECT_EQ(engine::data::WriteJson(record), message);
+
+    // The streamer's one-buffer encoding writes the same message, also when its scratch held a longer chunk.
+    std::vector<std::uint8_t> scratch(90000, 0xFF);
+    std::string direct = "left over";
+    voice::EncodeAudioInputMessage(samples, 16000, scratch, direct);
+    EXPECT_EQ(direct, message);
+    const std::vector<float> odd{0.5f, -0.25f, 1.0f, -1.0f};  // 52 bytes: the base64 ends in padding
+    voice::EncodeAudioInputMessage(odd, 44100, scratch, direct);
+    EXPECT_EQ(direct, voice::AudioInputMessage(voice::EncodeWavChunk(odd, 44100)));
+    EXPECT_EQ(direct.substr(direct.size() - 4), "==\"}");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
-// What a pointer handler receives with "OnPointerDown", "OnBeginDrag", "OnDrag", "OnEndDrag" and
-// "OnPointerUp": take it as `PointerEventData*` in a method registered by name. One instance serves a
-// whole press and is reused; copy what must outlive the call.
+// What a pointer handler receives with "OnPointerDown", "OnBeginDrag", "OnDrag", "OnEndDrag", "OnPointerUp"
+// and "OnPointerClick": take it as `PointerEventData*` in a method registered by name. The pointer
+// pipeline (PointerPipeline.h) keeps one instance for a whole press and reuses it; copy what must outlive
+// the call.
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 
@@ -19,7 +20,7 @@ public:
     Vector2 pressPosition;       // where the press began
     bool dragging = false;       // the pointer has moved past the drag threshold
     float pressTime = 0;         // the world's time of the press
-    Vector3 pressWorldPosition;  // where the press ray hit
+    Vector3 pressWorldPosition;  // where the press ray hit (zero for screen-space UI)
     Vector3 pressWorldNormal;
     Ref<GameObject> pointerPress;  // the object that received "OnPointerDown"
     Ref<GameObject> pointerDrag;   // the object that receives the drag events

@@ -7,9 +7,9 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/input/PointerEventData.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/PointerEvents.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 
@@ -54,7 +54,7 @@ ENGINE_REGISTER_COMPONENT(PointerProbe)
 
 // An 800 x 600 screen; the main camera at z = -10 looks at a 2-unit box at the origin, which covers the
 // screen centre (400, 300).
-class PointerEventsTest : public ::testing::Test {
+class ColliderPointerRaycasterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Journal().clear();
@@ -74,7 +74,7 @@ protected:
     const Vector2 centre{400, 300};
 };
 
-TEST_F(PointerEventsTest, TapOnTheColliderSendsPressAndReleaseWithThePosition) {
+TEST_F(ColliderPointerRaycasterTest, TapOnTheColliderSendsPressAndReleaseWithThePosition) {
     world.Service<engine::Input>().TouchBegin(0, centre);
     world.Step(0.02);
     EXPECT_EQ(Journal(), (std::vector<std::string>{"BEXO.OnMouseDown", "OnPointerDown@400,300"}));
@@ -87,7 +87,7 @@ TEST_F(PointerEventsTest, TapOnTheColliderSendsPressAndReleaseWithThePosition) {
     EXPECT_TRUE(Journal().empty());
 }
 
-TEST_F(PointerEventsTest, MouseButtonDrivesTheSameEventsWhenNoFingerIsDown) {
+TEST_F(ColliderPointerRaycasterTest, MouseButtonDrivesTheSameEventsWhenNoFingerIsDown) {
     world.Service<engine::Input>().SetMousePosition(centre);
     world.Service<engine::Input>().PressMouseButton(0);
     world.Step(0.02);
@@ -97,7 +97,7 @@ TEST_F(PointerEventsTest, MouseButtonDrivesTheSameEventsWhenNoFingerIsDown) {
                                                    "OnPointerUp@400,300 mouse", "BEXO.OnMouseUp"}));
 }
 
-TEST_F(PointerEventsTest, DragsBeginPastTheThresholdAndStayWithThePressedObject) {
+TEST_F(ColliderPointerRaycasterTest, DragsBeginPastTheThresholdAndStayWithThePressedObject) {
     world.Service<engine::Input>().TouchBegin(0, centre);
     world.Step(0.02);
     world.Service<engine::Input>().TouchMove(0, {405, 300});  // under the 10-pixel threshold
@@ -115,7 +115,7 @@ TEST_F(PointerEventsTest, DragsBeginPastTheThresholdAndStayWithThePressedObject)
                                                    "OnEndDrag@790,590", "BEXO.OnMouseUp"}));
 }
 
-TEST_F(PointerEventsTest, PointerEventsBubbleToTheFirstParentWithAHandler) {
+TEST_F(ColliderPointerRaycasterTest, PointerEventsBubbleToTheFirstParentWithAHandler) {
     target->SetActive(false);
     GameObject* holder = world.CreateGameObject("Holder");
     holder->AddComponent<PointerProbe>();
@@ -130,22 +130,13 @@ TEST_F(PointerEventsTest, PointerEventsBubbleToTheFirstParentWithAHandler) {
     EXPECT_EQ(Journal(), (std::vector<std::string>{"OnPointerDown@400,300", "OnPointerUp@400,300 finger"}));
 }
 
-TEST_F(PointerEventsTest, PressesThatMissOrAreBlockedReachNothing) {
-    PointerEvents& events = world.Service<PhysicsWorld>().pointerEvents();
+TEST_F(ColliderPointerRaycasterTest, PressesThatMissOrIgnoreRaycastReachNothing) {
     world.Service<engine::Input>().TouchBegin(0, {20, 20});  // beside the box
     world.Step(0.02);
     world.Service<engine::Input>().TouchEnd(0, centre);  // released over it
     world.Step(0.02);
     EXPECT_TRUE(Journal().empty());
 
-    events.blocksPointer = [](const Vector2& p) { return p.x > 300; };
-    world.Service<engine::Input>().TouchBegin(0, centre);
-    world.Step(0.02);
-    world.Service<engine::Input>().TouchEnd(0, centre);
-    world.Step(0.02);
-    EXPECT_TRUE(Journal().empty());
-
-    events.blocksPointer = nullptr;
     target->setLayer(2);  // "Ignore Raycast"
     world.Service<engine::Input>().TouchBegin(0, centre);
     world.Step(0.02);
