@@ -36,50 +36,71 @@ struct FrameClock {
 
 namespace detail {
 
-enum class TaskState : std::uint8_t { Running, Finished, Stopped };
-// The scheduler queue that holds a record's current wait.
-enum class WaitQueue : std::uint8_t { None, Frame, Seconds, RealSeconds, EndOfFrame };
-
 using PollFn = bool (*)(const void* arg);
+struct FrameAwaiter;
+struct FrameWaits;
 
-struct TaskRecord;
+// What a task's coroutines know of their task: the scheduler's frame waits, the task's slot there and
+// the generation that marks the task running (the slot's generation moves on when the task ends).
+struct TaskLink {
+    FrameWaits* waits = nullptr;
+    std::uint32_t slot = 0;
+    std::uint32_t generation = 0;
+};
 
-// One scheduler's frame waits (next frame, and polls checked once a frame) in the order they began. Each
-// record points at its scheduler's, so a frame wait is queued inline.
+struct FrameWait {
+    std::coroutine_handle<> handle;      // the coroutine to resume (the innermost one of a nested chain)
+    const FrameAwaiter* poll = nullptr;  // resumes once its poll holds; none: next frame
+    std::uint32_t slot;
+    std::uint32_t generation;  // stale once the task has ended: skipped, the handle never touched
+};
+
+// A growable array of frame waits whose append is a compare and a store: growing is out of line.
+class FrameWaitList {
+public:
+    void push_back(const FrameWait& w) {
+        if (size_ == capacity_) [[unlikely]]
+            Grow();
+        data_[size_++] = w;
+    }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const FrameWait& operator[](std::size_t i) const { return data_[i]; }
+    void clear() { size_ = 0; }
+    void swap(FrameWaitList& o) noexcept {
+        data_.swap(o.data_);
+        std::swap(size_, o.size_);
+        std::swap(capacity_, o.capacity_);
+    }
+
+private:
+    void Grow();
+    std::unique_ptr<FrameWait[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// One scheduler's frame waits (next frame, and polls checked once a frame) in the order they began;
+// those from `split` on began in `frame`. A frame wait is queued inline, with no call.
 struct FrameWaits {
-    std::vector<TaskRecord*> queue;
+    FrameWaitList queue;
+    std::size_t split = 0;
+    std::int64_t frame = 0;
     const FrameClock* clock = nullptr;
-};
-
-// Aligned, with what a resume touches first, so that resuming a frame wait reads one cache line of it.
-struct alignas(64) TaskRecord {
-    std::coroutine_handle<> leaf;  // the innermost suspended coroutine, resumed next
-    FrameWaits* frameWaits = nullptr;
-    PollFn poll = nullptr;  // a frame wait with a poll resumes once poll(pollArg) holds
-    const void* pollArg = nullptr;
-    std::int64_t waitFrame = 0;  // frame in which the wait began: no wait resumes in that frame's phase
-    TaskState state = TaskState::Running;
-    WaitQueue queue = WaitQueue::None;
-
-    std::coroutine_handle<> root;  // owned: destroying it destroys the whole nested chain
     TaskScheduler* scheduler = nullptr;
-    void* owner = nullptr;            // opaque: the component that started it
-    TaskRecord* prevOwned = nullptr;  // the owner's other running tasks
-    TaskRecord* nextOwned = nullptr;
-    std::size_t index = 0;  // in the scheduler's list of records
+
+    void Push(const FrameWait& w) {
+        if (const std::int64_t now = clock->frame; now != frame) {
+            frame = now;
+            split = queue.size();
+        }
+        queue.push_back(w);
+    }
 };
 
-inline void QueueFrameWait(TaskRecord* r, std::coroutine_handle<> leaf, PollFn poll, const void* arg) {
-    if (!r) return;  // a task awaited outside the scheduler: nothing will resume it
-    r->leaf = leaf;
-    r->poll = poll;
-    r->pollArg = arg;
-    r->waitFrame = r->frameWaits->clock->frame;
-    r->queue = WaitQueue::Frame;
-    r->frameWaits->queue.push_back(r);
-}
-void QueueTimedWait(TaskRecord* r, std::coroutine_handle<> leaf, double seconds, bool realtime);
-void QueueEndOfFrameWait(TaskRecord* r, std::coroutine_handle<> leaf);
+void QueueTimedWait(const TaskLink& link, std::coroutine_handle<> h, double seconds, bool realtime);
+void QueueEndOfFrameWait(const TaskLink& link, std::coroutine_handle<> h);
+void TaskFinished(const TaskLink& link);
 void LogTaskException();
 
 }  // namespace detail
@@ -99,21 +120,26 @@ struct WaitWhile {
     std::function<bool()> predicate;
 };
 
-// Weak handle to a started task.
+// Weak handle to a started task; safe to keep beyond its task and its world.
 class Coroutine {
 public:
     Coroutine() = default;
-    explicit Coroutine(std::weak_ptr<detail::TaskRecord> r) : record_(std::move(r)) {}
     // True while the task has not ended (and was not stopped).
     bool Running() const {
-        const auto r = record_.lock();
-        return r && r->state == detail::TaskState::Running;
+        const auto generations = generations_.lock();
+        return generations && slot_ < generations->size() && (*generations)[slot_] == generation_;
     }
     bool IsDone() const { return !Running(); }
-    const std::weak_ptr<detail::TaskRecord>& record() const { return record_; }
 
 private:
-    std::weak_ptr<detail::TaskRecord> record_;
+    friend class TaskScheduler;
+    Coroutine(std::weak_ptr<const std::vector<std::uint32_t>> generations, std::uint32_t slot,
+              std::uint32_t generation)
+        : generations_(std::move(generations)), slot_(slot), generation_(generation) {}
+
+    std::weak_ptr<const std::vector<std::uint32_t>> generations_;
+    std::uint32_t slot_ = 0;
+    std::uint32_t generation_ = 0;
 };
 
 template <class T>
@@ -133,7 +159,7 @@ public:
     };
 
     struct promise_type {
-        detail::TaskRecord* record = nullptr;
+        detail::TaskLink link;
         std::coroutine_handle<> continuation;
 
         Task get_return_object() { return Task(Handle::from_promise(*this)); }
@@ -177,7 +203,11 @@ struct FrameAwaiter {
     PollFn poll = nullptr;
     const void* arg = nullptr;
     bool await_ready() const { return poll && poll(arg); }
-    void await_suspend(Task::Handle h) const { QueueFrameWait(h.promise().record, h, poll, arg); }
+    void await_suspend(Task::Handle h) const {
+        const TaskLink& link = h.promise().link;
+        if (!link.waits) return;  // a task awaited outside the scheduler: nothing will resume it
+        link.waits->Push(FrameWait{h, poll ? this : nullptr, link.slot, link.generation});
+    }
     void await_resume() const noexcept {}
 };
 
@@ -185,13 +215,13 @@ struct TimedAwaiter {
     double seconds;
     bool realtime;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Task::Handle h) const { QueueTimedWait(h.promise().record, h, seconds, realtime); }
+    void await_suspend(Task::Handle h) const { QueueTimedWait(h.promise().link, h, seconds, realtime); }
     void await_resume() const noexcept {}
 };
 
 struct EndOfFrameAwaiter {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Task::Handle h) const { QueueEndOfFrameWait(h.promise().record, h); }
+    void await_suspend(Task::Handle h) const { QueueEndOfFrameWait(h.promise().link, h); }
     void await_resume() const noexcept {}
 };
 
@@ -200,9 +230,8 @@ struct NestedAwaiter {
     bool await_ready() const noexcept { return !child.Valid(); }
     std::coroutine_handle<> await_suspend(Task::Handle parent) {
         auto c = child.handle();
-        c.promise().record = parent.promise().record;
+        c.promise().link = parent.promise().link;
         c.promise().continuation = parent;
-        if (auto* r = parent.promise().record) r->leaf = c;
         return c;
     }
     void await_resume() const noexcept {}
@@ -256,13 +285,8 @@ decltype(auto) Task::promise_type::await_transform(A&& a) {
 
 inline std::coroutine_handle<> Task::FinalAwaiter::await_suspend(Handle h) noexcept {
     auto& p = h.promise();
-    if (p.continuation) {
-        if (p.record) p.record->leaf = p.continuation;
-        return p.continuation;
-    }
-    // A stopped task that runs on to its end stays stopped.
-    if (p.record && p.record->state == detail::TaskState::Running)
-        p.record->state = detail::TaskState::Finished;
+    if (p.continuation) return p.continuation;
+    if (p.link.waits) detail::TaskFinished(p.link);
     return std::noop_coroutine();
 }
 

@@ -50,29 +50,34 @@ bool WorthSweeping(std::size_t stale, std::size_t size) {
 
 }  // namespace
 
-using detail::TaskRecord;
-using detail::TaskState;
-using detail::WaitQueue;
-
 namespace detail {
 
-void QueueTimedWait(TaskRecord* r, std::coroutine_handle<> leaf, double seconds, bool realtime) {
-    if (!r) return;
-    TaskScheduler& s = *r->scheduler;
-    r->leaf = leaf;
-    r->poll = nullptr;
-    r->waitFrame = s.clock_->frame;
-    s.PushTimed(*r, (realtime ? s.clock_->realtime : s.clock_->time) + seconds, realtime);
+void QueueTimedWait(const TaskLink& link, std::coroutine_handle<> h, double seconds, bool realtime) {
+    if (!link.waits) return;
+    TaskScheduler& s = *link.waits->scheduler;
+    const FrameClock& clock = *s.clock_;
+    s.slots_[link.slot].timed = realtime ? 2 : 1;
+    PushHeap(realtime ? s.realSeconds_ : s.seconds_,
+             TaskScheduler::TimedWait{(realtime ? clock.realtime : clock.time) + seconds, ++s.seq_, h,
+                                      clock.frame, link.slot, link.generation});
 }
 
-void QueueEndOfFrameWait(TaskRecord* r, std::coroutine_handle<> leaf) {
-    if (!r) return;
-    TaskScheduler& s = *r->scheduler;
-    r->leaf = leaf;
-    r->poll = nullptr;
-    r->waitFrame = s.clock_->frame;
-    r->queue = WaitQueue::EndOfFrame;
-    s.endOfFrame_.push_back(r);
+void QueueEndOfFrameWait(const TaskLink& link, std::coroutine_handle<> h) {
+    if (!link.waits) return;
+    link.waits->scheduler->endOfFrame_.push_back({h, link.slot, link.generation});
+}
+
+void TaskFinished(const TaskLink& link) {
+    TaskScheduler& s = *link.waits->scheduler;
+    if (s.Live(link.slot, link.generation)) s.End(link.slot);  // a stopped task that ran on stays stopped
+}
+
+void FrameWaitList::Grow() {
+    const std::size_t capacity = capacity_ == 0 ? 64 : capacity_ * 2;
+    auto data = std::make_unique<FrameWait[]>(capacity);
+    std::copy(data_.get(), data_.get() + size_, data.get());
+    data_ = std::move(data);
+    capacity_ = capacity;
 }
 
 void LogTaskException() {
@@ -87,12 +92,14 @@ void LogTaskException() {
 
 }  // namespace detail
 
-TaskScheduler::TaskScheduler() = default;
+TaskScheduler::TaskScheduler() : generations_(std::make_shared<std::vector<std::uint32_t>>()) {
+    frameWaits_.scheduler = this;
+}
 
 TaskScheduler::~TaskScheduler() {
     ++depth_;  // nothing is collected while the frames go; index loop: a frame's RAII may start a task
-    for (std::size_t i = 0; i < records_.size(); ++i) {
-        if (auto root = std::exchange(records_[i]->root, {})) root.destroy();
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (auto root = std::exchange(slots_[i].root, {})) root.destroy();
     }
 }
 
@@ -102,101 +109,79 @@ TaskScheduler* TaskScheduler::Current() {
 
 Coroutine TaskScheduler::Start(void* owner, Task task) {
     if (!task.Valid()) return {};
-    auto record = std::make_shared<TaskRecord>();
-    TaskRecord& r = *record;
+    std::uint32_t slot;
+    if (freeSlots_.empty()) {
+        slot = static_cast<std::uint32_t>(slots_.size());
+        slots_.emplace_back();
+        generations_->push_back(0);
+    } else {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    }
+    const std::uint32_t generation = (*generations_)[slot];
     auto handle = task.Release();
-    handle.promise().record = &r;
-    r.root = handle;
-    r.leaf = handle;
-    r.frameWaits = &frameWaits_;
-    r.scheduler = this;
-    r.owner = owner;
-    r.index = records_.size();
-    records_.push_back(record);
+    handle.promise().link = {&frameWaits_, slot, generation};
+    Slot& s = slots_[slot];
+    s.root = handle;
+    s.owner = owner;
+    s.timed = 0;
+    Owned& o = owners_[owner];
+    s.prevOwned = kNone;
+    s.nextOwned = o.tasks;
+    if (o.tasks != kNone) slots_[o.tasks].prevOwned = slot;
+    o.tasks = slot;
     ++running_;
-    LinkOwned(r);
-    Coroutine result(record);
-    Resume(r);
+
+    Coroutine result(generations_, slot, generation);
+    {
+        CurrentGuard guard(this);
+        ++depth_;
+        handle.resume();  // at once, up to its first wait
+        --depth_;
+    }
     if (depth_ == 0) Collect();
     return result;
 }
 
 void TaskScheduler::Stop(const Coroutine& coroutine) {
-    if (auto r = coroutine.record().lock()) {
-        if (r->state == TaskState::Running) End(*r, TaskState::Stopped);
-    }
+    if (coroutine.generations_.lock() != generations_) return;  // not one of ours, or its world is gone
+    if (coroutine.slot_ < slots_.size() && Live(coroutine.slot_, coroutine.generation_)) End(coroutine.slot_);
 }
 
 void TaskScheduler::StopAll(const void* owner) {
     const auto it = owners_.find(owner);
-    if (it == owners_.end() || !it->second.tasks) return;
-    TaskRecord* r = std::exchange(it->second.tasks, nullptr);
-    if (it->second.invokes == kNoInvoke) owners_.erase(it);
-    while (r) {
-        TaskRecord* next = std::exchange(r->nextOwned, nullptr);
-        r->prevOwned = nullptr;
-        r->owner = nullptr;  // unlinked already: End leaves the owner's lists alone
-        End(*r, TaskState::Stopped);
-        r = next;
+    if (it == owners_.end() || it->second.tasks == kNone) return;
+    std::uint32_t slot = it->second.tasks;
+    while (slot != kNone) {
+        const std::uint32_t next = slots_[slot].nextOwned;
+        End(slot);  // may forget the owner
+        slot = next;
     }
     if (depth_ == 0) Collect();
 }
 
-void TaskScheduler::End(TaskRecord& r, TaskState state) {
-    r.state = state;
+// The task ends now (its generation moves on, so its waits go stale); its frames go at the next Collect.
+void TaskScheduler::End(std::uint32_t slot) {
+    ++(*generations_)[slot];
     --running_;
-    if (r.owner) UnlinkOwned(r);
-    if (r.queue == WaitQueue::Seconds) ++deadSeconds_;
-    if (r.queue == WaitQueue::RealSeconds) ++deadRealSeconds_;
-    ended_.push_back(&r);
+    UnlinkTask(slot);
+    Slot& s = slots_[slot];
+    if (s.timed != 0) ++(s.timed == 1 ? staleSeconds_ : staleRealSeconds_);
+    s.timed = 0;
+    ended_.push_back(slot);
 }
 
-void TaskScheduler::LinkOwned(TaskRecord& r) {
-    Owned& o = owners_[r.owner];
-    r.nextOwned = o.tasks;
-    if (o.tasks) o.tasks->prevOwned = &r;
-    o.tasks = &r;
-}
-
-void TaskScheduler::UnlinkOwned(TaskRecord& r) {
-    if (r.prevOwned) {
-        r.prevOwned->nextOwned = r.nextOwned;
-    } else if (const auto it = owners_.find(r.owner); it != owners_.end() && it->second.tasks == &r) {
-        it->second.tasks = r.nextOwned;
-        if (!r.nextOwned && it->second.invokes == kNoInvoke) owners_.erase(it);
+void TaskScheduler::UnlinkTask(std::uint32_t slot) {
+    Slot& s = slots_[slot];
+    if (s.prevOwned != kNone) {
+        slots_[s.prevOwned].nextOwned = s.nextOwned;
+    } else if (const auto it = owners_.find(s.owner); it != owners_.end() && it->second.tasks == slot) {
+        it->second.tasks = s.nextOwned;
+        if (s.nextOwned == kNone && it->second.invokes == kNone) owners_.erase(it);
     }
-    if (r.nextOwned) r.nextOwned->prevOwned = r.prevOwned;
-    r.prevOwned = nullptr;
-    r.nextOwned = nullptr;
-}
-
-inline void TaskScheduler::AfterResume(TaskRecord& r) {
-    if (r.state == TaskState::Finished) [[unlikely]]
-        End(r, TaskState::Finished);
-}
-
-void TaskScheduler::Resume(TaskRecord& r) {
-    CurrentGuard guard(this);
-    ++depth_;
-    r.leaf.resume();
-    --depth_;
-    AfterResume(r);
-}
-
-// A queue came to a record whose task has ended: its shell goes once its frames are gone too.
-void TaskScheduler::Drop(TaskRecord& r) {
-    r.queue = WaitQueue::None;
-    if (!r.root) Release(r);
-}
-
-void TaskScheduler::Release(TaskRecord& r) {
-    const std::size_t i = r.index;
-    if (i >= records_.size() || records_[i].get() != &r) return;
-    if (i + 1 != records_.size()) {
-        records_[i] = std::move(records_.back());
-        records_[i]->index = i;
-    }
-    records_.pop_back();  // the record goes; Coroutine handles to it read as ended
+    if (s.nextOwned != kNone) slots_[s.nextOwned].prevOwned = s.prevOwned;
+    s.prevOwned = s.nextOwned = kNone;
+    s.owner = nullptr;
 }
 
 void TaskScheduler::Collect() {
@@ -204,42 +189,36 @@ void TaskScheduler::Collect() {
     collecting_ = true;
     // Index loop: destroying a frame may end or start other tasks.
     for (std::size_t i = 0; i < ended_.size(); ++i) {
-        TaskRecord* r = ended_[i];
-        auto root = std::exchange(r->root, {});
-        r->leaf = {};
-        if (r->queue == WaitQueue::None) Release(*r);  // else the queue that holds it lets it go
-        if (root) root.destroy();  // RAII in the frames releases what the task held (requests abort)
+        const std::uint32_t slot = ended_[i];
+        auto root = std::exchange(slots_[slot].root, {});
+        freeSlots_.push_back(slot);  // its generation has moved on: nothing refers to the old task
+        if (root) root.destroy();    // RAII in the frames releases what the task held (requests abort)
     }
     ended_.clear();
     collecting_ = false;
 }
 
 void TaskScheduler::ResumeFrameWaits() {
+    detail::FrameWaits& waits = frameWaits_;
     const std::int64_t frame = clock_->frame;
-    auto& waits = frameWaits_.queue;
-    // Waits are queued in the order they began, so those that began in this frame are a tail.
-    std::size_t due = waits.size();
-    while (due > 0 && waits[due - 1]->waitFrame >= frame) --due;
+    // The waits that began in this frame (in its updates, say) wait for the next one.
+    const std::size_t due = waits.frame == frame ? waits.split : waits.queue.size();
     if (due == 0) return;
-    resuming_.swap(waits);
-    waits.assign(resuming_.begin() + static_cast<std::ptrdiff_t>(due), resuming_.end());
+    resuming_.swap(waits.queue);
+    for (std::size_t i = due; i < resuming_.size(); ++i) waits.queue.push_back(resuming_[i]);
+    waits.frame = frame;
+    waits.split = 0;
     {
         CurrentGuard guard(this);
         ++depth_;
         for (std::size_t i = 0; i < due; ++i) {
-            TaskRecord& r = *resuming_[i];
-            if (r.state != TaskState::Running) {
-                Drop(r);
+            const detail::FrameWait& w = resuming_[i];
+            if (!Live(w.slot, w.generation)) continue;
+            if (w.poll && !w.poll->poll(w.poll->arg)) {
+                waits.queue.push_back(w);
                 continue;
             }
-            if (r.poll && !r.poll(r.pollArg)) {
-                r.waitFrame = frame;
-                waits.push_back(&r);
-                continue;
-            }
-            r.queue = WaitQueue::None;
-            r.leaf.resume();
-            AfterResume(r);
+            w.handle.resume();
         }
         --depth_;
     }
@@ -247,37 +226,25 @@ void TaskScheduler::ResumeFrameWaits() {
     Collect();
 }
 
-void TaskScheduler::PushTimed(TaskRecord& r, double until, bool realtime) {
-    r.queue = realtime ? WaitQueue::RealSeconds : WaitQueue::Seconds;
-    PushHeap(realtime ? realSeconds_ : seconds_, TimedWait{until, ++seq_, &r});
-}
-
-void TaskScheduler::ResumeTimed(std::vector<TimedWait>& heap, std::size_t& dead, double now) {
-    if (WorthSweeping(dead, heap.size())) {
-        std::erase_if(heap, [this](const TimedWait& w) {
-            if (w.record->state == TaskState::Running) return false;
-            Drop(*w.record);
-            return true;
-        });
+void TaskScheduler::ResumeTimed(std::vector<TimedWait>& heap, std::size_t& stale, double now) {
+    if (WorthSweeping(stale, heap.size())) {
+        std::erase_if(heap, [this](const TimedWait& w) { return !Live(w.slot, w.generation); });
         std::make_heap(heap.begin(), heap.end(), Later<TimedWait>);
-        dead = 0;
+        stale = 0;
     }
     const std::int64_t frame = clock_->frame;
     while (!heap.empty() && heap.front().until <= now) {
         const TimedWait w = PopHeap(heap);
-        TaskRecord& r = *w.record;
-        if (r.state != TaskState::Running) {
-            --dead;
-            Drop(r);
+        if (!Live(w.slot, w.generation)) {
+            if (stale > 0) --stale;
             continue;
         }
-        if (r.waitFrame >= frame) {
+        if (w.frame >= frame) {
             timedLater_.push_back(w);  // began in this frame: due from the next one on
             continue;
         }
-        r.queue = WaitQueue::None;
-        r.leaf.resume();
-        AfterResume(r);
+        slots_[w.slot].timed = 0;
+        w.handle.resume();
     }
     for (const TimedWait& w : timedLater_) PushHeap(heap, w);
     timedLater_.clear();
@@ -287,8 +254,8 @@ void TaskScheduler::ResumeTimedWaits() {
     {
         CurrentGuard guard(this);
         ++depth_;
-        ResumeTimed(seconds_, deadSeconds_, clock_->time);
-        ResumeTimed(realSeconds_, deadRealSeconds_, clock_->realtime);
+        ResumeTimed(seconds_, staleSeconds_, clock_->time);
+        ResumeTimed(realSeconds_, staleRealSeconds_, clock_->realtime);
         --depth_;
     }
     Collect();
@@ -307,7 +274,7 @@ void TaskScheduler::ResumeTimedWaits() {
         DueInvoke e = PopHeap(dueInvokes_);
         InvokeRecord& i = invokes_[e.slot];
         if (!i.live || i.generation != e.generation) {
-            --staleInvokes_;
+            if (staleInvokes_ > 0) --staleInvokes_;
             continue;
         }
         if (i.frame >= frame) {
@@ -337,22 +304,16 @@ void TaskScheduler::ResumeTimedWaits() {
 
 void TaskScheduler::ResumeEndOfFrame() {
     if (endOfFrame_.empty()) return;
-    resuming_.swap(endOfFrame_);  // waits begun from here on go to the next frame's end
+    endingFrame_.swap(endOfFrame_);  // waits begun from here on go to the next frame's end
     {
         CurrentGuard guard(this);
         ++depth_;
-        for (TaskRecord* r : resuming_) {
-            if (r->state != TaskState::Running) {
-                Drop(*r);
-                continue;
-            }
-            r->queue = WaitQueue::None;
-            r->leaf.resume();
-            AfterResume(*r);
+        for (const EndOfFrameWait& w : endingFrame_) {
+            if (Live(w.slot, w.generation)) w.handle.resume();
         }
         --depth_;
     }
-    resuming_.clear();
+    endingFrame_.clear();
     Collect();
 }
 
@@ -373,9 +334,9 @@ void TaskScheduler::Invoke(void* owner, std::string_view method, float delay, fl
     i.frame = clock_->frame;
     i.live = true;
     Owned& o = owners_[owner];
-    i.prevOwned = kNoInvoke;
+    i.prevOwned = kNone;
     i.nextOwned = o.invokes;
-    if (o.invokes != kNoInvoke) invokes_[o.invokes].prevOwned = slot;
+    if (o.invokes != kNone) invokes_[o.invokes].prevOwned = slot;
     o.invokes = slot;
     PushHeap(dueInvokes_, DueInvoke{i.due, ++seq_, slot, i.generation});
 }
@@ -383,14 +344,14 @@ void TaskScheduler::Invoke(void* owner, std::string_view method, float delay, fl
 // Frees a live invoke's slot; its heap entry goes stale.
 void TaskScheduler::FreeInvoke(std::uint32_t slot) {
     InvokeRecord& i = invokes_[slot];
-    if (i.prevOwned != kNoInvoke) {
+    if (i.prevOwned != kNone) {
         invokes_[i.prevOwned].nextOwned = i.nextOwned;
     } else if (const auto it = owners_.find(i.owner); it != owners_.end() && it->second.invokes == slot) {
         it->second.invokes = i.nextOwned;
-        if (i.nextOwned == kNoInvoke && !it->second.tasks) owners_.erase(it);
+        if (i.nextOwned == kNone && !it->second.tasks) owners_.erase(it);
     }
-    if (i.nextOwned != kNoInvoke) invokes_[i.nextOwned].prevOwned = i.prevOwned;
-    i.prevOwned = i.nextOwned = kNoInvoke;
+    if (i.nextOwned != kNone) invokes_[i.nextOwned].prevOwned = i.prevOwned;
+    i.prevOwned = i.nextOwned = kNone;
     i.live = false;
     i.owner = nullptr;
     ++i.generation;
@@ -401,7 +362,7 @@ void TaskScheduler::FreeInvoke(std::uint32_t slot) {
 void TaskScheduler::CancelInvoke(const void* owner, std::string_view method) {
     const auto it = owners_.find(owner);
     if (it == owners_.end()) return;
-    for (std::uint32_t s = it->second.invokes; s != kNoInvoke;) {
+    for (std::uint32_t s = it->second.invokes; s != kNone;) {
         const std::uint32_t next = invokes_[s].nextOwned;
         if (method.empty() || invokes_[s].method == method) FreeInvoke(s);  // may forget the owner
         s = next;
@@ -411,7 +372,7 @@ void TaskScheduler::CancelInvoke(const void* owner, std::string_view method) {
 bool TaskScheduler::IsInvoking(const void* owner, std::string_view method) const {
     const auto it = owners_.find(owner);
     if (it == owners_.end()) return false;
-    for (std::uint32_t s = it->second.invokes; s != kNoInvoke; s = invokes_[s].nextOwned) {
+    for (std::uint32_t s = it->second.invokes; s != kNone; s = invokes_[s].nextOwned) {
         if (invokes_[s].method == method) return true;
     }
     return false;

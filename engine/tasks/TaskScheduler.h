@@ -58,15 +58,35 @@ public:
     const FrameClock& clock() const { return *clock_; }
 
 private:
-    friend void detail::QueueTimedWait(detail::TaskRecord*, std::coroutine_handle<>, double, bool);
-    friend void detail::QueueEndOfFrameWait(detail::TaskRecord*, std::coroutine_handle<>);
+    friend void detail::QueueTimedWait(const detail::TaskLink&, std::coroutine_handle<>, double, bool);
+    friend void detail::QueueEndOfFrameWait(const detail::TaskLink&, std::coroutine_handle<>);
+    friend void detail::TaskFinished(const detail::TaskLink&);
 
-    static constexpr std::uint32_t kNoInvoke = UINT32_MAX;
+    static constexpr std::uint32_t kNone = UINT32_MAX;
 
+    // A task's bookkeeping; whether it runs is its generation, kept apart (generations_) so that the
+    // resume loops read one small array.
+    struct Slot {
+        std::coroutine_handle<> root;     // owned: destroying it destroys the whole nested chain
+        void* owner = nullptr;            // opaque: the component that started it
+        std::uint32_t prevOwned = kNone;  // the owner's other running tasks
+        std::uint32_t nextOwned = kNone;
+        // Which timed heap holds its wait (0: none, 1: scaled, 2: realtime), to count the entry as stale
+        // there once the task ends.
+        std::uint8_t timed = 0;
+    };
     struct TimedWait {
         double until;
         std::uint64_t seq;  // ties resume in the order the waits began
-        detail::TaskRecord* record;
+        std::coroutine_handle<> handle;
+        std::int64_t frame;  // began in: never resumed in that frame
+        std::uint32_t slot;
+        std::uint32_t generation;
+    };
+    struct EndOfFrameWait {
+        std::coroutine_handle<> handle;
+        std::uint32_t slot;
+        std::uint32_t generation;
     };
     struct InvokeRecord {
         void* owner = nullptr;
@@ -74,9 +94,9 @@ private:
         double due = 0;
         float repeat = -1;
         std::int64_t frame = 0;        // scheduled in: never called in that frame
-        std::uint32_t generation = 0;  // bumped when the slot is freed, so its heap entries go stale
-        std::uint32_t prevOwned = kNoInvoke;
-        std::uint32_t nextOwned = kNoInvoke;
+        std::uint32_t generation = 0;  // moves on when the slot is freed, so its heap entry goes stale
+        std::uint32_t prevOwned = kNone;
+        std::uint32_t nextOwned = kNone;
         bool live = false;
     };
     struct DueInvoke {
@@ -85,33 +105,32 @@ private:
         std::uint32_t slot;
         std::uint32_t generation;
     };
-    // An owner's running tasks and pending invokes, as intrusive lists.
+    // An owner's running tasks and pending invokes, as intrusive lists of slots.
     struct Owned {
-        detail::TaskRecord* tasks = nullptr;
-        std::uint32_t invokes = kNoInvoke;
+        std::uint32_t tasks = kNone;
+        std::uint32_t invokes = kNone;
     };
 
-    void Resume(detail::TaskRecord& r);
-    void AfterResume(detail::TaskRecord& r);
-    void End(detail::TaskRecord& r, detail::TaskState state);
-    void Drop(detail::TaskRecord& r);
-    void Release(detail::TaskRecord& r);
+    bool Live(std::uint32_t slot, std::uint32_t generation) const {
+        return (*generations_)[slot] == generation;
+    }
+    void End(std::uint32_t slot);
     void Collect();
-    void LinkOwned(detail::TaskRecord& r);
-    void UnlinkOwned(detail::TaskRecord& r);
-    void PushTimed(detail::TaskRecord& r, double until, bool realtime);
-    void ResumeTimed(std::vector<TimedWait>& heap, std::size_t& dead, double now);
+    void UnlinkTask(std::uint32_t slot);
+    void ResumeTimed(std::vector<TimedWait>& heap, std::size_t& stale, double now);
     void FreeInvoke(std::uint32_t slot);
 
     detail::FrameWaits frameWaits_;
-    std::vector<detail::TaskRecord*> resuming_;  // the waits a phase is resuming
+    detail::FrameWaitList resuming_;  // the frame waits a phase is resuming
     std::vector<TimedWait> seconds_, realSeconds_;
-    std::size_t deadSeconds_ = 0, deadRealSeconds_ = 0;  // stopped tasks still in those heaps
+    std::size_t staleSeconds_ = 0, staleRealSeconds_ = 0;  // entries of ended tasks in those heaps
     std::vector<TimedWait> timedLater_;
-    std::vector<detail::TaskRecord*> endOfFrame_;
+    std::vector<EndOfFrameWait> endOfFrame_, endingFrame_;
 
-    std::vector<std::shared_ptr<detail::TaskRecord>> records_;
-    std::vector<detail::TaskRecord*> ended_;  // frames to destroy
+    std::vector<Slot> slots_;
+    std::shared_ptr<std::vector<std::uint32_t>> generations_;  // per slot; Coroutine handles read it
+    std::vector<std::uint32_t> freeSlots_;
+    std::vector<std::uint32_t> ended_;  // tasks whose frames are still to be destroyed
     std::unordered_map<const void*, Owned> owners_;
 
     std::vector<InvokeRecord> invokes_;
