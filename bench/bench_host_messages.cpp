@@ -1,5 +1,7 @@
 // Host messages per second through InfoFromReact: the entry called directly, and the whole road from the
-// host inbox (post, delivery at frame start, call by name) to a routed callee.
+// host inbox (post, delivery at frame start, call by name) to a routed callee. The callees are the real
+// controllers, left unwired: each routed call ends in the one line the callee logs for that (no companion
+// cameras, no camera to zoom), and those lines are how a run checks that every message was routed.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -13,7 +15,6 @@
 #include "engine/log/Log.h"
 #include "module/bridge/InfoFromReact.h"
 #include "module/voice/ChatModeController.h"
-#include "module/voice/DeafultModeController.h"
 #include "module/wardrobe/FiitingRoomController.h"
 
 namespace {
@@ -24,6 +25,10 @@ constexpr std::string_view kFullscreen =
 constexpr std::string_view kWallpaper =
     R"({"message_type":"user_data","user": {"lobby_wallpaper": "ui/background/lobby/gradient_lightblue.png"}})";
 
+// What the unwired chat mode and fitting-room view log when a routed call reaches them.
+constexpr std::string_view kChatUnwired = "Chat mode has no cameras yet: the companion is not wired.";
+constexpr std::string_view kNoCamera = "CameraMain is null and no Main Camera exists!";
+
 long long g_routed = 0;
 
 struct Module {
@@ -31,10 +36,9 @@ struct Module {
     InfoFromReact* info = nullptr;
 
     Module() {
-        engine::Log::AddSink(std::make_shared<engine::CallbackLogSink>([](const engine::LogLine&) {}));
-        const auto count = [](std::string_view) { ++g_routed; };
-        ChatModeController::callRecorder = count;
-        FiitingRoomController::callRecorder = count;
+        engine::Log::AddSink(std::make_shared<engine::CallbackLogSink>([](const engine::LogLine& line) {
+            if (line.text == kChatUnwired || line.text == kNoCamera) ++g_routed;
+        }));
         engine::Scene* main = world.sceneManager().CreateScene("MainScene");
         world.sceneManager().SetActiveScene(main);
         engine::GameObject* gameManager = world.CreateGameObject("GameManager", main);
@@ -44,11 +48,7 @@ struct Module {
             world.CreateGameObject("FittingRoomController", main)->AddComponent<FiitingRoomController>();
         world.Step(1.0 / 60);
     }
-    ~Module() {
-        ChatModeController::callRecorder = nullptr;
-        FiitingRoomController::callRecorder = nullptr;
-        engine::Log::ClearSinks();
-    }
+    ~Module() { engine::Log::ClearSinks(); }
 };
 
 void Report(benchmark::State& state, long long routedBefore, long long expectedPerIteration) {

@@ -1,12 +1,14 @@
 // Feeds outside text to the host's navigation entry, InfoFromReact::GetDataFromReact, on a small world with
-// every callee present. Whatever the text, the entry returns, reaches at most two callees, and the shared
-// user values stay as they were.
+// every callee present and unwired, so that each callee the entry reaches logs the one line it gives for
+// that. Whatever the text, the entry returns, reaches at most two callees, and the shared user values stay
+// as they were.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -22,6 +24,13 @@
 
 namespace {
 
+// What the unwired controllers log when a call reaches them and finds nothing to act on.
+const std::vector<std::string_view> kCalleeLines = {
+    "Chat mode has no cameras yet: the companion is not wired.",
+    "No companion wired to the lobby controller.",
+    "CameraMain is null and no Main Camera exists!",
+};
+
 int g_calls = 0;
 
 struct Harness {
@@ -29,12 +38,12 @@ struct Harness {
     InfoFromReact* info = nullptr;
 
     Harness() {
-        engine::Log::AddSink(std::make_shared<engine::CallbackLogSink>([](const engine::LogLine&) {}));
+        engine::Log::AddSink(std::make_shared<engine::CallbackLogSink>([](const engine::LogLine& line) {
+            for (std::string_view callee : kCalleeLines) {
+                if (line.text == callee) ++g_calls;
+            }
+        }));
         engine::DeviceInfo::SetSystemMemorySize(16000);
-        const auto count = [](std::string_view) { ++g_calls; };
-        ChatModeController::callRecorder = count;
-        DeafultModeController::callRecorder = count;
-        FiitingRoomController::callRecorder = count;
 
         engine::Scene* main = world.sceneManager().CreateScene("MainScene");
         world.sceneManager().SetActiveScene(main);

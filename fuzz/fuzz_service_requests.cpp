@@ -36,29 +36,53 @@ struct Service {
     int port = server.Start("127.0.0.1", 0);
 };
 
-// Sends everything, closes the sending side and reads until the service closes (or a second passes).
-std::string RoundTrip(int port, std::string_view bytes) {
-    // The service closes first after its answer, so each run leaves a connection in TIME_WAIT; at full speed
-    // that uses up the loopback's ports for a while. Then wait for some to come free (the runs slow down),
-    // rather than count a want of ports against the service.
-    int fd = -1;
+// A connection to the service, or -1 when none can be had. The connect does not block: libFuzzer's
+// watchdog (SIGALRM every few seconds, no SA_RESTART) would break a blocking one off with EINTR.
+int Connect(int port) {
     for (int attempt = 0;; ++attempt) {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) std::abort();
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) {
+            std::fprintf(stderr, "socket for the service failed: %s\n", std::strerror(errno));
+            return -1;
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<std::uint16_t>(port));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) break;
-        const int error = errno;
+        int error = 0;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) error = errno;
+        if (error == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            int ready = 0;
+            while (ready <= 0 && std::chrono::steady_clock::now() < deadline) ready = ::poll(&p, 1, 100);
+            socklen_t length = sizeof error;
+            if (ready <= 0) {
+                error = ETIMEDOUT;
+            } else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+                error = errno;
+            }
+        }
+        if (error == 0) return fd;
         ::close(fd);
-        if (error != EADDRNOTAVAIL || attempt == 600) {
+        // Ports in TIME_WAIT (below) may run out where loopback does not reuse them: wait for some to come
+        // free rather than count a want of ports against the service.
+        if ((error != EADDRNOTAVAIL && error != EAGAIN) || attempt == 600) {
             std::fprintf(stderr, "connect to the service failed: %s\n", std::strerror(error));
-            std::abort();  // the service stopped taking connections
+            return -1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    const linger reset{1, 0};  // this side leaves nothing in TIME_WAIT
+}
+
+// Sends everything, closes the sending side and reads until the service closes (or a second passes).
+// Closing first leaves each run's port in TIME_WAIT on this side (thousands at full speed; loopback
+// connects reuse them where tcp_tw_reuse allows); the reset on close drops a connection the service still
+// holds open.
+std::string RoundTrip(int port, std::string_view bytes) {
+    const int fd = Connect(port);
+    if (fd < 0) std::abort();  // the service stopped taking connections
+    const linger reset{1, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     std::string in;
     std::size_t sent = 0;

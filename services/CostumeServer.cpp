@@ -116,7 +116,7 @@ struct CostumeServer::Impl {
                 if (ec) break;
                 buffer.commit(n);
             }
-            // Stop may have come while that read was completing, too late for its cancel to reach it.
+            // Stop may have come just as that read completed.
             if (stopping) break;
             http::request_parser<http::string_body> parser;
             parser.header_limit(static_cast<std::uint32_t>(config.maxHeaderBytes));
@@ -133,7 +133,7 @@ struct CostumeServer::Impl {
                            ec != asio::error::connection_reset) {
                     status = 400;
                 }
-                if (status != 0) {
+                if (status != 0 && !stopping) {
                     self.phase = Phase::Answering;
                     co_await Write(stream, CostumeApi::Failure(status), 11, false, ec);
                 }
@@ -165,7 +165,8 @@ struct CostumeServer::Impl {
                                               asio::redirect_error(asio::use_awaitable, ec));
                     if (ec == http::error::body_limit) {
                         reply = CostumeApi::Failure(413);
-                    } else if (ec == beast::error::timeout || ec == asio::error::operation_aborted) {
+                    } else if (ec == beast::error::timeout || ec == asio::error::operation_aborted ||
+                               (ec && stopping)) {
                         Log(req, 408);
                         break;  // the stream is closed; nobody to answer
                     } else if (ec) {
@@ -294,7 +295,9 @@ void CostumeServer::Stop() {
             // On the connection's own strand, where its phase is written.
             asio::post(c->executor, [impl = impl_.get(), c] {
                 std::lock_guard inner(impl->connectionsMutex);
-                if (impl->connections.count(c) && c->phase == Phase::Waiting) c->stream->cancel();
+                // Closed, not cancelled: a cancel misses a read whose bytes are in already (Asio reads them
+                // at once, so the read is not pending), and the next read would wait out the head time.
+                if (impl->connections.count(c) && c->phase == Phase::Waiting) c->stream->close();
             });
         }
     }

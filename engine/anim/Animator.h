@@ -17,6 +17,7 @@
 // Parameters set and Play called from an event callback take effect at the next evaluation.
 // Disabling the animator or its object and enabling it again starts over from the controller's defaults
 // unless `keepAnimatorStateOnDisable` is set. Main thread only.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -124,6 +125,7 @@ private:
     mutable std::vector<LayerRun> layers_;
     bool wasDisabled_ = false;
     AnimatorSystem* system_ = nullptr;  // while registered
+    std::size_t systemIndex_ = 0;       // its slot in the system's list while registered
 };
 
 }  // namespace engine

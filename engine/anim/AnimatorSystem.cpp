@@ -1,7 +1,5 @@
 #include "engine/anim/AnimatorSystem.h"
 
-#include <algorithm>
-
 #include "engine/anim/Animator.h"
 #include "engine/core/World.h"
 
@@ -21,24 +19,31 @@ AnimatorSystem::~AnimatorSystem() {
 void AnimatorSystem::Add(Animator& animator) {
     if (animator.system_ == this) return;
     animator.system_ = this;
+    animator.systemIndex_ = animators_.size();
     animators_.push_back(&animator);
 }
 
 void AnimatorSystem::Remove(Animator& animator) {
     if (animator.system_ != this) return;
     animator.system_ = nullptr;
-    auto it = std::find(animators_.begin(), animators_.end(), &animator);
-    if (it == animators_.end()) return;
-    if (advancing_) {
-        *it = nullptr;
-    } else {
-        animators_.erase(it);
-    }
+    animators_[animator.systemIndex_] = nullptr;
+    ++holes_;
+    if (!advancing_ && holes_ * 2 > animators_.size()) Compact();
 }
 
 size_t AnimatorSystem::count() const {
-    return static_cast<size_t>(
-        std::count_if(animators_.begin(), animators_.end(), [](Animator* a) { return a; }));
+    return animators_.size() - holes_;
+}
+
+void AnimatorSystem::Compact() {
+    size_t kept = 0;
+    for (Animator* a : animators_) {
+        if (!a) continue;
+        a->systemIndex_ = kept;
+        animators_[kept++] = a;
+    }
+    animators_.resize(kept);
+    holes_ = 0;
 }
 
 void AnimatorSystem::Advance() {
@@ -49,7 +54,7 @@ void AnimatorSystem::Advance() {
         if (Animator* a = animators_[i]) a->Evaluate(delta);
     }
     advancing_ = false;
-    std::erase(animators_, nullptr);
+    if (holes_ > 0) Compact();  // the pass has walked the list anyway
 }
 
 }  // namespace engine

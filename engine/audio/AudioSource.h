@@ -32,6 +32,8 @@ public:
     // The main clip or a one-shot is playing and the source is not paused.
     bool isPlaying() const { return !paused_ && (playing_ || !oneShots_.empty()); }
     bool isPaused() const { return paused_; }
+    // The main clip has been started and has not ended or been stopped (paused counts), one-shots aside.
+    bool isPlayingClip() const { return playing_; }
     // Position in the main clip, in seconds; setting it is clamped to the clip.
     float time() const { return time_; }
     void setTime(float seconds);

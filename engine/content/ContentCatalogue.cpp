@@ -672,14 +672,17 @@ struct ContentCatalogue::Impl final : AssetSource {
         return entry;
     }
 
-    // Loads the asset, or fails the operation with the reason.
-    std::shared_ptr<AssetEntry> Acquire(OperationState& state, const Resolved& r) {
+    std::shared_ptr<AssetEntry> Acquire(const Resolved& r, ErrorKind& kind, std::string& error) {
         std::vector<std::string> chain;
-        ErrorKind kind = ErrorKind::None;
-        std::string error;
-        auto entry = Acquire(r, kind, error, chain);
-        if (!entry) Fail(state, kind, std::move(error));
-        return entry;
+        return Acquire(r, kind, error, chain);
+    }
+
+    // After a load found a bundle gone from the cache (removed behind its back: the failed read took it out
+    // of the index), the flow fetches the bundles once more; any other failure ends the operation.
+    static bool FetchAgain(OperationState& state, int attempt, ErrorKind kind, std::string error) {
+        if (kind == ErrorKind::Storage && attempt == 0) return true;
+        Fail(state, kind, std::move(error));
+        return false;
     }
 
     static bool KindMatches(const CatalogueAsset& asset, std::string_view assetType) {
@@ -809,11 +812,17 @@ struct ContentCatalogue::Impl final : AssetSource {
                            "Content " + Quoted(key) + " is a " + resolved->asset->kind + ", not a " +
                                (type.empty() ? std::string("loadable asset") : type));
         }
-        const BundleWait wait = StartBundles(BundlesFor({*resolved}));
-        co_await Arrival(s, wait, 0.99f);
-        if (!Arrived(s, wait, key)) co_return;
-        auto entry = Acquire(s, *resolved);
-        if (!entry) co_return;
+        const auto bundles = BundlesFor({*resolved});
+        std::shared_ptr<AssetEntry> entry;
+        for (int attempt = 0; !entry; ++attempt) {
+            const BundleWait wait = StartBundles(bundles);
+            co_await Arrival(s, wait, 0.99f);
+            if (!Arrived(s, wait, key)) co_return;
+            ErrorKind kind = ErrorKind::None;
+            std::string error;
+            entry = Acquire(*resolved, kind, error);
+            if (!entry && !FetchAgain(s, attempt, kind, std::move(error))) co_return;
+        }
         s.held.push_back(entry);
         s.Succeed(RefBase(entry->asset.get()));
     }
@@ -825,16 +834,24 @@ struct ContentCatalogue::Impl final : AssetSource {
             if (KindMatches(*r.asset, type)) assets.push_back(std::move(r));
         }
         if (assets.empty()) co_return Fail(s, ErrorKind::InvalidKey, InvalidKey(label));
-        const BundleWait wait = StartBundles(BundlesFor(assets));
-        co_await Arrival(s, wait, 0.99f);
-        if (!Arrived(s, wait, label)) co_return;
+        const auto bundles = BundlesFor(assets);
         // All or nothing: every item loads before the first callback.
         std::vector<std::shared_ptr<AssetEntry>> loaded;
-        loaded.reserve(assets.size());
-        for (const auto& r : assets) {
-            auto entry = Acquire(s, r);
-            if (!entry) co_return;
-            loaded.push_back(std::move(entry));
+        for (int attempt = 0; loaded.size() < assets.size(); ++attempt) {
+            const BundleWait wait = StartBundles(bundles);
+            co_await Arrival(s, wait, 0.99f);
+            if (!Arrived(s, wait, label)) co_return;
+            loaded.clear();
+            for (const auto& r : assets) {
+                ErrorKind kind = ErrorKind::None;
+                std::string error;
+                auto entry = Acquire(r, kind, error);
+                if (!entry) {
+                    if (!FetchAgain(s, attempt, kind, std::move(error))) co_return;
+                    break;
+                }
+                loaded.push_back(std::move(entry));
+            }
         }
         std::vector<RefBase> result;
         result.reserve(loaded.size());
@@ -867,30 +884,35 @@ struct ContentCatalogue::Impl final : AssetSource {
         if (asset.kind != kSceneKind)
             co_return fail(ErrorKind::WrongKind,
                            "Content " + Quoted(key) + " is a " + asset.kind + ", not a scene");
-        const BundleWait wait = StartBundles(BundlesFor({*resolved}));
-        co_await Arrival(s, wait, 0.9f);
-        if (const Fetch* failed = wait.FirstFailure()) {
-            co_return fail(failed->errorKind, "Content " + Quoted(key) + ": bundle " + Quoted(failed->path) +
-                                                  " failed: " + failed->error);
+        const CatalogueFile& file = *resolved->catalogue->file;
+        const auto bundles = BundlesFor({*resolved});
+        std::string bytes, error;
+        for (int attempt = 0;; ++attempt) {
+            const BundleWait wait = StartBundles(bundles);
+            co_await Arrival(s, wait, 0.9f);
+            if (const Fetch* failed = wait.FirstFailure()) {
+                co_return fail(failed->errorKind, "Content " + Quoted(key) + ": bundle " +
+                                                      Quoted(failed->path) + " failed: " + failed->error);
+            }
+            s.held.clear();
+            ErrorKind kind = ErrorKind::None;
+            for (const std::string& dependencyKey : asset.dependencies) {
+                auto entry =
+                    Acquire(Resolved{resolved->catalogue, file.FindAsset(dependencyKey)}, kind, error);
+                if (!entry) break;
+                s.held.push_back(std::move(entry));
+            }
+            if (kind == ErrorKind::None && !cache.Read(file.BundleOf(asset).sha256, bytes, error)) {
+                kind = ErrorKind::Storage;
+                error = "Content " + Quoted(key) + ": bundle " + Quoted(asset.bundle) + " " + error;
+            }
+            if (kind == ErrorKind::None) break;
+            if (kind != ErrorKind::Storage || attempt > 0) co_return fail(kind, error);
         }
         // Scenes go to the scene manager in the order they were asked for, so scenes asked for together
         // are built in the same frame whichever finished downloading first.
         co_await Until{[this, &s] { return !sceneOrder.empty() && sceneOrder.front() == &s; }};
 
-        const CatalogueFile& file = *resolved->catalogue->file;
-        for (const std::string& dependencyKey : asset.dependencies) {
-            std::vector<std::string> chain;
-            ErrorKind kind = ErrorKind::None;
-            std::string error;
-            auto entry =
-                Acquire(Resolved{resolved->catalogue, file.FindAsset(dependencyKey)}, kind, error, chain);
-            if (!entry) co_return fail(kind, error);
-            s.held.push_back(std::move(entry));
-        }
-        std::string bytes, error;
-        if (!cache.Read(file.BundleOf(asset).sha256, bytes, error))
-            co_return fail(ErrorKind::Storage,
-                           "Content " + Quoted(key) + ": bundle " + Quoted(asset.bundle) + " " + error);
         std::shared_ptr<const SceneDocument> document =
             SceneDocument::Parse(bytes, asset.bundle, error, this);
         if (document && document->isTemplate()) error = asset.bundle + " is a template, not a scene document";
@@ -931,16 +953,22 @@ struct ContentCatalogue::Impl final : AssetSource {
             co_return Fail(s, ErrorKind::WrongKind,
                            "Content " + Quoted(key) + " is a " + resolved->asset->kind + ", not a template");
         }
-        const BundleWait wait = StartBundles(BundlesFor({*resolved}));
-        co_await Arrival(s, wait, 0.99f);
-        if (!Arrived(s, wait, key)) co_return;
+        const auto bundles = BundlesFor({*resolved});
+        std::shared_ptr<AssetEntry> entry;
+        for (int attempt = 0; !entry; ++attempt) {
+            const BundleWait wait = StartBundles(bundles);
+            co_await Arrival(s, wait, 0.99f);
+            if (!Arrived(s, wait, key)) co_return;
+            ErrorKind kind = ErrorKind::None;
+            std::string error;
+            entry = Acquire(*resolved, kind, error);
+            if (!entry && !FetchAgain(s, attempt, kind, std::move(error))) co_return;
+        }
         if (parent.wasAssigned() && !parent) {
             co_return Fail(
                 s, ErrorKind::Gone,
                 "Content " + Quoted(key) + ": the parent was destroyed before the instance was made");
         }
-        auto entry = Acquire(s, *resolved);
-        if (!entry) co_return;
         const auto& objectTemplate = static_cast<const ObjectTemplate&>(*entry->asset);
         GameObject* instance = objectTemplate.Instantiate(world, parent.get(), instantiateInWorldSpace);
         if (!instance)

@@ -33,6 +33,9 @@ struct Settings {
     // A further trusted certificate (PEM) for the voice socket, beside the system store: the reference
     // voice service's development certificate. Empty: the system store alone.
     std::filesystem::path voiceServiceCaFile;
+    // "play": the voice socket's replies are acted on (their audio played on the companion, their texts
+    // shown in the chat transcript); anything else: they are only logged.
+    std::string voiceReplies;
     std::string supportEmail = "support@example.com";
     std::string webMailPage = "https://mail.google.com/mail/";
     // Fully qualified name of the host app's view-manager class (the Android bridge's target).
@@ -52,9 +55,9 @@ struct Settings {
     long httpStallSeconds = 15;
 
     ENGINE_FIELDS(costumeServiceBaseUrl, feedbackBaseUrl, contentStorageBase, embeddedContentFolder,
-                  voiceServiceHost, voiceApiKey, voiceConfigId, voiceServiceCaFile, supportEmail, webMailPage,
-                  hostBridgeClass, uploadAddress, uploadApiKey, dataFolder, cacheFolder, readOnlyAssetFolder,
-                  galleryFolder, httpStallSeconds)
+                  voiceServiceHost, voiceApiKey, voiceConfigId, voiceServiceCaFile, voiceReplies,
+                  supportEmail, webMailPage, hostBridgeClass, uploadAddress, uploadApiKey, dataFolder,
+                  cacheFolder, readOnlyAssetFolder, galleryFolder, httpStallSeconds)
 
     // Looks a variable up; nullopt when it is not set.
     using Environment = std::function<std::optional<std::string>(const std::string& name)>;

@@ -1,5 +1,7 @@
 #include "engine/physics/CharacterController.h"
 
+#include <algorithm>
+
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -93,6 +95,9 @@ void CharacterController::Gather(const Vector3& capsuleCenter, const Vector3& mo
         if (other == this || other->isTrigger || other->transform()->IsChildOf(*self)) continue;
         if (other->bounds().Intersects(swept)) nearby_.push_back(other);
     }
+    // The resolve passes push in turn, so their order shows in the result: keep it the enable order.
+    std::sort(nearby_.begin(), nearby_.end(),
+              [](const Collider* a, const Collider* b) { return a->enableOrder() < b->enableOrder(); });
 }
 
 CollisionFlags CharacterController::Sweep(Vector3& capsuleCenter, const Vector3& motion, Pass pass,

@@ -4,6 +4,9 @@
 // PhysicsWorld on enable and leaves it on disable, so colliders of deactivated roots (a hidden scene) and
 // destroyed objects are invisible to queries. Its layer is its object's. World-space shapes follow the
 // Transform's position, rotation and lossy scale.
+#include <cstddef>
+#include <cstdint>
+
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/physics/RaycastHit.h"
@@ -36,6 +39,9 @@ public:
     // The lowest signed distance of segment a-b to the shape, with the normal there. The shapes resolve
     // their world geometry once for the whole search.
     virtual float DeepestDistance(const Vector3& a, const Vector3& b, Vector3& normal) const;
+    // Rises with each enable in the world: queries rank equally near hits by it, so their results do not
+    // depend on where the collider sits in the world's unordered list.
+    std::uint64_t enableOrder() const { return enableOrder_; }
 
 protected:
     // The world-space shape against a ray with a unit direction; distance and normal of the entry.
@@ -49,6 +55,8 @@ private:
     bool RaycastUnchecked(const Ray& ray, RaycastHit& hit, float maxDistance) const;
 
     PhysicsWorld* physics_ = nullptr;  // set while registered
+    std::size_t index_ = 0;            // its slot in the world's list while registered
+    std::uint64_t enableOrder_ = 0;
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/physics/NavMeshSurface.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/ar/TrackedPlane.h"
@@ -67,7 +68,12 @@ void NavMeshSurface::BuildNavMesh() {
     sourceBounds_ = Bounds{};
     vertices_.clear();
     triangles_.clear();
-    for (const Collider* c : world().Service<PhysicsWorld>().colliders()) {
+    // The world's list is unordered; the mesh's vertex order (and its hash) follows the enable order.
+    const std::vector<Collider*>& enabled = world().Service<PhysicsWorld>().colliders();
+    std::vector<const Collider*> colliders(enabled.begin(), enabled.end());
+    std::sort(colliders.begin(), colliders.end(),
+              [](const Collider* a, const Collider* b) { return a->enableOrder() < b->enableOrder(); });
+    for (const Collider* c : colliders) {
         if (c->isTrigger) continue;
         const int layer = c->layer();
         if (layer < 0 || layer >= 32 || (static_cast<unsigned>(layerMask) & (1u << layer)) == 0) continue;

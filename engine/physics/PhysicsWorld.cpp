@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "engine/core/World.h"
 #include "engine/input/PointerPipeline.h"
@@ -18,14 +19,26 @@ PhysicsWorld::~PhysicsWorld() {
     for (Collider* c : colliders_) c->physics_ = nullptr;
 }
 
+// Collider::OnEnable and OnDisable pair these calls through physics_, so a collider is never in the list
+// twice and always sits at its index_.
 void PhysicsWorld::Register(Collider* collider) {
-    if (std::find(colliders_.begin(), colliders_.end(), collider) == colliders_.end())
-        colliders_.push_back(collider);
+    collider->index_ = colliders_.size();
+    collider->enableOrder_ = nextEnableOrder_++;
+    colliders_.push_back(collider);
 }
 
 void PhysicsWorld::Unregister(Collider* collider) {
-    auto it = std::find(colliders_.begin(), colliders_.end(), collider);
-    if (it != colliders_.end()) colliders_.erase(it);
+    const std::size_t at = collider->index_;
+    assert(at < colliders_.size() && colliders_[at] == collider && "collider not in its world's list");
+    Collider* last = colliders_.back();
+    colliders_[at] = last;
+    last->index_ = at;
+    colliders_.pop_back();
+}
+
+bool PhysicsWorld::Nearer(const RaycastHit& a, const RaycastHit& b) {
+    if (a.distance != b.distance) return a.distance < b.distance;
+    return a.collider->enableOrder() < b.collider->enableOrder();
 }
 
 bool PhysicsWorld::Accepts(const Collider& collider, int layerMask, QueryTriggerInteraction triggers) const {
@@ -45,7 +58,7 @@ bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, i
     RaycastHit candidate;
     for (const Collider* c : colliders_) {
         if (!Accepts(*c, layerMask, triggers) || !c->RaycastUnchecked(ray, candidate, maxDistance)) continue;
-        if (!found || candidate.distance < hit.distance) {
+        if (!found || Nearer(candidate, hit)) {
             hit = candidate;
             found = true;
         }
@@ -62,8 +75,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Ray& ray, float maxDistan
             hits.push_back(candidate);
         }
     }
-    std::stable_sort(hits.begin(), hits.end(),
-                     [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    std::sort(hits.begin(), hits.end(), Nearer);
     return hits;
 }
 
@@ -76,7 +88,7 @@ int PhysicsWorld::RaycastNonAlloc(const Ray& ray, RaycastHit* results, int capac
         if (!Accepts(*c, layerMask, triggers) || !c->RaycastUnchecked(ray, candidate, maxDistance)) continue;
         // Insertion into the sorted buffer; when it is full the farthest hit falls off.
         int at = count;
-        while (at > 0 && results[at - 1].distance > candidate.distance) --at;
+        while (at > 0 && Nearer(candidate, results[at - 1])) --at;
         if (at >= capacity) continue;
         const int last = count < capacity ? count : capacity - 1;
         for (int i = last; i > at; --i) results[i] = results[i - 1];

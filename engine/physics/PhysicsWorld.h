@@ -1,8 +1,11 @@
 #pragma once
 // The physics scene of one World (a world service: `world.Service<PhysicsWorld>()`): the colliders that
-// are active and enabled, in the order they were enabled, and the ray queries over them. Queries are brute
+// are active and enabled, and the ray queries over them. The list is unordered (a collider keeps its slot
+// and leaves by swapping with the last, so joining and leaving cost O(1)); queries rank equal distances by
+// Collider::enableOrder, which keeps their results independent of the list's order. Queries are brute
 // force over the colliders, which is plenty for the object counts of a companion scene. It also owns the
 // pointer pipeline's raycaster for colliders (ColliderPointerRaycaster). Main thread only.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -46,7 +49,10 @@ public:
 
     // Whether a collider passes a query's layer mask and trigger rule.
     bool Accepts(const Collider& collider, int layerMask, QueryTriggerInteraction triggers) const;
+    // The order of query results: nearer first, then the earlier enabled.
+    static bool Nearer(const RaycastHit& a, const RaycastHit& b);
 
+    // In no particular order.
     const std::vector<Collider*>& colliders() const { return colliders_; }
     ColliderPointerRaycaster& pointerRaycaster() { return *pointer_; }
     World& world() const { return world_; }
@@ -58,6 +64,7 @@ private:
 
     World& world_;
     std::vector<Collider*> colliders_;
+    std::uint64_t nextEnableOrder_ = 1;
     std::unique_ptr<ColliderPointerRaycaster> pointer_;
 };
 

@@ -30,10 +30,6 @@ ENGINE_REGISTER_COMPONENT(ChatModeController)
 
 namespace {
 
-void Record(std::string_view call) {
-    if (ChatModeController::callRecorder) ChatModeController::callRecorder(call);
-}
-
 // Commands are one short object; anything longer is refused before it is built.
 constexpr std::size_t kMaxCommandBytes = 4 * 1024;
 
@@ -127,7 +123,6 @@ engine::Task ChatModeController::Initializing() {
 // Entering and leaving chat
 
 void ChatModeController::EnterChatMode() {
-    Record("ChatModeController.EnterChatMode");
     if (_isChat || !DeafultModeController::_isLobby) return;
     if (!Wired()) return;
 
@@ -169,7 +164,6 @@ void ChatModeController::EnterChatMode() {
 }
 
 void ChatModeController::ExtChatMode() {
-    Record("ChatModeController.ExtChatMode");
     if (!_isChat || !Wired()) return;
 
     engine::Transform& camera = *MainCamera->transform();

@@ -3,10 +3,8 @@
 // back out to the lobby camera, edits the main camera's culling mask on the way, and turns animation
 // commands into body animations. The companion's wiring hands over its cameras and transforms
 // (AssigningSelf); until it has, enter and leave change nothing.
-#include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "engine/core/Component.h"
 #include "engine/data/RecordFields.h"
@@ -35,9 +33,6 @@ public:
 
     // Chat mode is on; still on during the 0.3 s return to the lobby camera.
     static inline bool _isChat = false;
-
-    // Receives "ChatModeController.<entry>" for each host-routed call while set (tests).
-    static inline std::function<void(std::string_view)> callRecorder;
 
     // Camera poses and durations of the transitions.
     static constexpr float kZoomSeconds = 0.3f;

@@ -25,10 +25,6 @@ ENGINE_REGISTER_COMPONENT(DeafultModeController)
 
 namespace {
 
-void Record(std::string_view call) {
-    if (DeafultModeController::callRecorder) DeafultModeController::callRecorder(call);
-}
-
 // Vectors in log lines: "(x, y)" with two decimals.
 std::string Format(const Vector2& v) {
     char buf[64];
@@ -71,7 +67,6 @@ RegisterToController* DeafultModeController::Companion() const {
 // Modes
 
 void DeafultModeController::SwitchToIslandMode() {
-    Record("DeafultModeController.SwitchToIslandMode");
     if (!_isLobby) return;
     RegisterToController* companion = Companion();
     if (!companion) return;
@@ -80,7 +75,6 @@ void DeafultModeController::SwitchToIslandMode() {
 }
 
 void DeafultModeController::SwitchToLobbyMode() {
-    Record("DeafultModeController.SwitchToLobbyMode");
     if (_isLobby) return;
     RegisterToController* companion = Companion();
     if (!companion) return;
@@ -89,7 +83,6 @@ void DeafultModeController::SwitchToLobbyMode() {
 }
 
 void DeafultModeController::OpenCharacterShadow_Lobby() {
-    Record("DeafultModeController.OpenCharacterShadow_Lobby");
     if (RegisterToController* companion = Companion()) companion->ShowShadow();
 }
 

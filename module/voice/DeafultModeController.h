@@ -3,9 +3,6 @@
 // camera and component switches themselves belong to the companion's RegisterToController), the lobby
 // shadow, the lobby's own touch tracking, and the reactions to pokes and rubs on the companion, which the
 // companion's body animation controller plays and calls back when they end.
-#include <functional>
-#include <string_view>
-
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
@@ -19,9 +16,6 @@ public:
 
     // The lobby mode is on; the module starts in the lobby.
     static inline bool _isLobby = true;
-
-    // Receives "DeafultModeController.<entry>" for each host-routed call while set (tests).
-    static inline std::function<void(std::string_view)> callRecorder;
 
     // Pokes that give the poke reaction before the angry one takes over.
     static constexpr int kPokesBeforeAnger = 5;

@@ -4,6 +4,7 @@
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "module/voice/VoiceEncoding.h"
+#include "module/voice/VoiceReplies.h"
 #include "module/voice/VoiceSocket.h"
 
 using engine::Log;
@@ -27,8 +28,12 @@ std::string MicrophoneStreamer::ProcessAudioChunk(std::span<const float> samples
     return voice::EncodeWavChunk(samples, SampleRate);
 }
 
+MicrophoneStreamer::MicrophoneStreamer() = default;
+MicrophoneStreamer::~MicrophoneStreamer() = default;
+
 void MicrophoneStreamer::Awake() {
     _totalMicSamples = MicClipSeconds * SampleRate;
+    if (voice::VoiceReplies::Enabled(world())) replies_ = std::make_unique<voice::VoiceReplies>(world());
     _microphoneClip = world().Service<engine::Microphone>().Start("", true, MicClipSeconds, SampleRate);
     ConnectWebServer();
 }
@@ -37,10 +42,17 @@ void MicrophoneStreamer::ConnectWebServer() {
     if (ws) return;  // one socket per streamer
     ws = voice::CreateVoiceSocket(world());
     voice::LogSocketEvents(*ws);
+    if (replies_) {
+        ws->OnMessage = [replies = replies_.get()](const std::string& text) {
+            Log::Info(text);
+            replies->Receive(text);
+        };
+    }
     voice::ConnectVoiceSocket(world(), *ws);
 }
 
 void MicrophoneStreamer::Update() {
+    if (replies_) replies_->Update();
     if (!_microphoneClip) return;
     _micPosition = world().Service<engine::Microphone>().GetPosition("", _microphoneClip.get());
     auto available = [this] {

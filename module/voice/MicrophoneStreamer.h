@@ -1,7 +1,8 @@
 #pragma once
 // The reference voice streamer: records the default microphone into a 20 s ring at 16000 Hz from its
 // creation, cuts each whole second into a WAV chunk (header + clamped PCM16, base64) and sends it as one
-// audio_input message on its own voice socket when that is open. Replies are only logged.
+// audio_input message on its own voice socket when that is open. Replies are logged; with the setting
+// voiceReplies = "play" they are also played and shown (VoiceReplies).
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -11,6 +12,10 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 #include "engine/net/WebSocket.h"
+
+namespace voice {
+class VoiceReplies;
+}
 
 class MicrophoneStreamer : public engine::Component {
     ENGINE_COMPONENT(MicrophoneStreamer, engine::Component)
@@ -35,10 +40,17 @@ public:
 
     void ConnectWebServer();
 
+    MicrophoneStreamer();
+    ~MicrophoneStreamer() override;
+
     void Awake() override;
     void Update() override;
+
+    // Nothing unless the settings turn replies on.
+    voice::VoiceReplies* replies() const { return replies_.get(); }
 
 private:
     std::vector<float> chunk_;
     std::vector<std::uint8_t> scratch_;  // the bytes of the chunk being encoded
+    std::unique_ptr<voice::VoiceReplies> replies_;
 };

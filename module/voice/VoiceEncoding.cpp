@@ -19,6 +19,11 @@ void PutLe16(std::uint8_t* p, std::uint16_t v) {
     p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
+// A chunk id's four ASCII bytes, without the text's closing NUL.
+void PutTag(std::uint8_t* p, const char (&tag)[5]) {
+    std::copy_n(tag, 4, p);
+}
+
 void PutLe32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
@@ -51,10 +56,10 @@ std::vector<std::uint8_t> CreateWavHeader(int dataLength, int sampleRate, int ch
 }
 
 void WriteWavHeader(std::uint8_t* h, int dataLength, int sampleRate, int channels, int bitsPerSample) {
-    std::memcpy(&h[0], "RIFF", 4);
+    PutTag(&h[0], "RIFF");
     PutLe32(&h[4], static_cast<std::uint32_t>(dataLength + 36));
-    std::memcpy(&h[8], "WAVE", 4);
-    std::memcpy(&h[12], "fmt ", 4);
+    PutTag(&h[8], "WAVE");
+    PutTag(&h[12], "fmt ");
     PutLe32(&h[16], 16);
     PutLe16(&h[20], 1);
     PutLe16(&h[22], static_cast<std::uint16_t>(channels));
@@ -62,7 +67,7 @@ void WriteWavHeader(std::uint8_t* h, int dataLength, int sampleRate, int channel
     PutLe32(&h[28], static_cast<std::uint32_t>(channels * bitsPerSample * sampleRate / 8));
     PutLe16(&h[32], static_cast<std::uint16_t>(channels * bitsPerSample / 8));
     PutLe16(&h[34], static_cast<std::uint16_t>(bitsPerSample));
-    std::memcpy(&h[36], "data", 4);
+    PutTag(&h[36], "data");
     PutLe32(&h[40], static_cast<std::uint32_t>(dataLength));
 }
 

@@ -28,10 +28,6 @@ constexpr float kViewSeconds = 0.2f;
 constexpr float kPageSeconds = 0.3f;
 constexpr float kSwipePixels = 15;
 
-void Record(std::string_view call) {
-    if (FiitingRoomController::callRecorder) FiitingRoomController::callRecorder(call);
-}
-
 // Positions in the log read as the usual engine prints vectors.
 std::string PointText(const engine::Vector2& p) {
     char buf[64];
@@ -199,12 +195,10 @@ void FiitingRoomController::Update() {
 // Panel states
 
 void FiitingRoomController::OpenningUI_BEXO() {
-    Record("FiitingRoomController.OpenningUI_BEXO");
     ShowPanel();
 }
 
 void FiitingRoomController::ClosingUI_BEXO() {
-    Record("FiitingRoomController.ClosingUI_BEXO");
     HidePanel();
 }
 
@@ -268,7 +262,6 @@ void FiitingRoomController::UpdateValue(float value) {
 }
 
 void FiitingRoomController::ResetPage() {
-    Record("FiitingRoomController.ResetPage");
     // The raw quaternion the fitting-room set-up places the companion with, normalised: about 179.36
     // degrees about the vertical axis.
     if (engine::GameObject* target = BEXOTarget.get()) {

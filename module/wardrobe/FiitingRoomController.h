@@ -4,8 +4,6 @@
 // 0.2 s tweens), the two panel pages and their tabs fade in and out, and the purchase confirmation panels
 // close. The main scene's object of that name carries one too; the scene data decides whether it reacts to
 // input there. Main thread only.
-#include <functional>
-#include <string_view>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -24,11 +22,6 @@ class FiitingRoomController : public engine::Component {
 
 public:
     static void Describe(engine::TypeBuilder<FiitingRoomController>& t);
-
-    // Receives "FiitingRoomController.<entry>" for each call of ClosingUI_BEXO, OpenningUI_BEXO and
-    // ResetPage from outside while set (tests follow the host routing with it); the view's own calls of
-    // those operations are not reported.
-    static inline std::function<void(std::string_view)> callRecorder;
 
     engine::Ref<engine::GameObject> BEXOTarget;
     engine::Ref<engine::RectTransform> TargetUI;

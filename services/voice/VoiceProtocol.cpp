@@ -215,7 +215,8 @@ void Conversation::EndUtterance(std::vector<Utterance>& out) {
     u.index = ++utterances_;
     u.speechSeconds = speech_;
     u.userText = "(" + Seconds(speech_) + " seconds of speech)";
-    u.replyText = "I heard you speak for " + Seconds(speech_) + " seconds.";
+    u.spoken = {"I heard you speak for " + Seconds(speech_) + " seconds.", "Tell me more."};
+    u.replyText = u.spoken[0] + " " + u.spoken[1];
     out.push_back(std::move(u));
     speaking_ = false;
     speech_ = 0;
@@ -243,9 +244,9 @@ std::string AssistantMessage(const Utterance& u) {
         .dump();
 }
 
-std::string AudioOutputMessage(const Utterance& u, std::span<const std::uint8_t> wav) {
+std::string AudioOutputMessage(const Utterance& u, int index, std::span<const std::uint8_t> wav) {
     return nlohmann::ordered_json{
-        {"type", "audio_output"}, {"id", MessageId(u)}, {"index", 0}, {"data", EncodeBase64(wav)}}
+        {"type", "audio_output"}, {"id", MessageId(u)}, {"index", index}, {"data", EncodeBase64(wav)}}
         .dump();
 }
 

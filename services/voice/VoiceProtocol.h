@@ -41,7 +41,8 @@ struct Utterance {
     int index = 0;  // 1, 2, ... per connection
     double speechSeconds = 0;
     std::string userText;
-    std::string replyText;
+    std::string replyText;            // the whole reply, as the assistant message carries it
+    std::vector<std::string> spoken;  // its sentences: each is spoken as one audio output, in order
 };
 
 struct FrameOutcome {
@@ -82,7 +83,8 @@ private:
 std::string ErrorMessage(std::string_view code, std::string_view slug, std::string_view message);
 std::string UserMessage(const Utterance& u);
 std::string AssistantMessage(const Utterance& u);
-std::string AudioOutputMessage(const Utterance& u, std::span<const std::uint8_t> wav);
+// The audio of the reply's sentence `index`.
+std::string AudioOutputMessage(const Utterance& u, int index, std::span<const std::uint8_t> wav);
 std::string AssistantEnd();
 
 // Deepest nesting of arrays and objects in a JSON text (strings skipped); stops counting past `limit`.

@@ -249,15 +249,18 @@ struct VoiceServer::Impl {
                     Log("utterance " + std::to_string(u.index) + ": replying \"" + u.replyText + "\"");
                     replies.push_back(UserMessage(u));
                     replies.push_back(AssistantMessage(u));
-                    // Synthesis takes a while: off this connection's strand, then back.
-                    co_await asio::post(speech, asio::use_awaitable);
-                    SpeechAudio audio = Speak(u.replyText);
-                    co_await asio::post(ws.get_executor(), asio::use_awaitable);
-                    if (audio.samples.empty()) {
-                        Log("espeak-ng is not usable: the reply's audio is silence");
-                        audio.samples.assign(static_cast<size_t>(audio.sampleRate / 2), 0);
+                    for (size_t k = 0; k < u.spoken.size(); ++k) {
+                        // Synthesis takes a while: off this connection's strand, then back.
+                        co_await asio::post(speech, asio::use_awaitable);
+                        SpeechAudio audio = Speak(u.spoken[k]);
+                        co_await asio::post(ws.get_executor(), asio::use_awaitable);
+                        if (audio.samples.empty()) {
+                            Log("espeak-ng is not usable: the reply's audio is silence");
+                            audio.samples.assign(static_cast<size_t>(audio.sampleRate / 2), 0);
+                        }
+                        replies.push_back(AudioOutputMessage(u, static_cast<int>(k),
+                                                             MakeWav(audio.samples, audio.sampleRate)));
                     }
-                    replies.push_back(AudioOutputMessage(u, MakeWav(audio.samples, audio.sampleRate)));
                     replies.push_back(AssistantEnd());
                 }
             }

@@ -223,6 +223,45 @@ TEST_F(CostumeServerConnections, KeepAliveIsBoundedAndStopDoesNotWaitForIdleOrDr
     EXPECT_EQ(dripping.ReadUntilClosed(), "");
 }
 
+// Bytes that keep arriving while Stop is called: each read completes at once, so there is never a pending
+// one to cancel, and a cancelled connection would go on reading until its head or body time ran out.
+TEST_F(CostumeServerConnections, StopDropsClientsWhoseBytesArriveJustThen) {
+    CostumeServer::Settings settings;
+    settings.headerTimeout = 60s;
+    settings.bodyTimeout = 60s;
+    settings.maxHeaderBytes = 1024 * 1024;  // the heads never complete, nor reach the cap
+    Start(std::move(settings));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round > 0) port_ = server_->Start("127.0.0.1", 0);
+        std::vector<std::unique_ptr<RawClient>> clients;
+        for (int i = 0; i < 32; ++i) {
+            clients.push_back(std::make_unique<RawClient>(port_));
+            ASSERT_TRUE(clients.back()->Connected());
+            // Half wait in their head, half in a body.
+            ASSERT_TRUE(
+                clients.back()->Send(i % 2 ? "GET /api/bexo-ingame/balance HTTP/1.1\r\nX-Pad: "
+                                           : Head("POST /api/bexo-ingame/update-wallet-balance HTTP/1.1",
+                                                  "Content-Length: 60000\r\n")));
+        }
+        std::atomic<bool> dripping{true};
+        std::atomic<int> bytesEach{0};  // fewer than any head or body needs
+        std::thread dripper([&] {
+            for (; dripping && bytesEach < 50000; ++bytesEach)
+                for (auto& c : clients) c->Send("a");
+        });
+        while (bytesEach < 20) std::this_thread::yield();
+        const auto before = std::chrono::steady_clock::now();
+        server_->Stop();
+        // A missed cancel holds Stop for the 60 s the head or body may take.
+        EXPECT_LT(std::chrono::steady_clock::now() - before, 20s);
+        dripping = false;
+        dripper.join();
+        for (auto& c : clients) EXPECT_EQ(c->ReadUntilClosed(), "");
+    }
+    EXPECT_EQ(Coins(), 1500);
+}
+
 TEST_F(CostumeServerConnections, AddedRouteIsAdmittedOnItsHeadAndHandledWithItsBody) {
     std::atomic<int> handled{0};
     ServiceRoute route;

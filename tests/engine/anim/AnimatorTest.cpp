@@ -432,6 +432,72 @@ TEST_F(AnimatorTest, AnEventThatDestroysItsObjectEndsTheEvaluationQuietly) {
     EXPECT_EQ(Calls().size(), 2u);
 }
 
+// An event receiver that, once, takes other animators out of the pass that is running and puts some back.
+class PassEditor : public Component {
+    ENGINE_COMPONENT(PassEditor, Component)
+public:
+    static void Describe(TypeBuilder<PassEditor>& t) { t.Method("Edit", &PassEditor::Edit); }
+    std::vector<Animator*> disable, reenable;
+    void Edit() {
+        Calls().push_back("Edit");
+        for (Animator* a : disable) a->setEnabled(false);
+        for (Animator* a : reenable) a->setEnabled(true);
+        disable.clear();
+        reenable.clear();
+    }
+};
+ENGINE_REGISTER_COMPONENT(PassEditor)
+
+TEST_F(AnimatorTest, AnimatorsRunInEnableOrderWhileOthersLeaveAndRejoinEvenDuringThePass) {
+    auto looping = [&](const char* name, const char* extra = "") {
+        return Make(std::string(R"({"layers": [{"states": [{"name": ")") + name +
+                    R"(", "length": 1, "loop": true, "events": [)" + extra +
+                    R"({"time": 0.5, "function": "Mark"}]}]}]})");
+    };
+    Animator* a = looping("A");
+    Animator* b = looping("B", R"({"time": 0.25, "function": "Edit"},)");
+    Animator* c = looping("C");
+    auto* editor = b->gameObject()->AddComponent<PassEditor>();
+    AnimatorSystem& system = world.Service<AnimatorSystem>();
+    // The order of one frame's evaluations: the state of each "Mark", and the edit.
+    auto frame = [&] {
+        Calls().clear();
+        world.Step(1.0);
+        Strings order;
+        for (const std::string& call : Calls())
+            order.push_back(call.starts_with("Mark@") ? call.substr(5, 1) : call);
+        return order;
+    };
+
+    // B's event, in the middle of the pass, takes out A (already evaluated) and C (not yet), and puts A
+    // back: C misses this pass, A rejoins at the end and waits for the next one.
+    editor->disable = {a, c};
+    editor->reenable = {a};
+    EXPECT_EQ(frame(), (Strings{"A", "Edit", "B"}));
+    EXPECT_EQ(system.count(), 2u);
+
+    c->setEnabled(true);
+    EXPECT_EQ(frame(), (Strings{"Edit", "B", "A", "C"}));
+
+    // The first and the last leave and come back outside a pass: each rejoins at the end.
+    struct Case {
+        Animator* leaves;
+        Strings expected;
+    };
+    const Case cases[] = {
+        {b, {"A", "C", "Edit", "B"}}, {b, {"A", "C", "Edit", "B"}}, {a, {"C", "Edit", "B", "A"}}};
+    for (const Case& k : cases) {
+        k.leaves->setEnabled(false);
+        EXPECT_EQ(system.count(), 2u);
+        k.leaves->setEnabled(true);
+        EXPECT_EQ(frame(), k.expected);
+    }
+    world.DestroyImmediate(c->gameObject());
+    world.DestroyImmediate(a->gameObject());
+    EXPECT_EQ(system.count(), 1u);
+    EXPECT_EQ(frame(), (Strings{"Edit", "B"}));
+}
+
 class AfterUpdateProbe : public Component {
 public:
     Animator* animator = nullptr;

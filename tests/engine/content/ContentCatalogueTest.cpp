@@ -307,6 +307,7 @@ TEST_F(ContentCatalogueTest, BytesCorruptedOnTheWayAreRefusedByTheHashTakenWhile
 
 TEST_F(ContentCatalogueTest, FailuresCarryAKindThatCallersBranchOnWithoutReadingTheText) {
     bundles["materials/Mat_Head.txt"] = "broken blue";
+    bundles["scenes/FittingRoom_Scene.json"] = R"({"scene": "FittingRoom_Scene", "objects": [{"name": 7}]})";
     Publish([](data::Json& root) {
         for (auto& b : root["bundles"]) {
             if (b["path"] == "materials/Mat_Body.txt") b["sha256"] = Sha256Hex("green");
@@ -327,6 +328,7 @@ TEST_F(ContentCatalogueTest, FailuresCarryAKindThatCallersBranchOnWithoutReading
         {"template as a scene", catalogue.LoadSceneAsync("BEXO_v4"), ErrorKind::WrongKind},
         {"hash differs", catalogue.LoadAssetAsync<TestMaterial>("Mat_Body"), ErrorKind::Integrity},
         {"bytes do not load", catalogue.LoadAssetAsync<TestMaterial>("Mat_Head"), ErrorKind::InvalidData},
+        {"scene does not build", catalogue.LoadSceneAsync("FittingRoom_Scene"), ErrorKind::InvalidData},
         {"dropped transfer", catalogue.DownloadDependenciesAsync("Big"), ErrorKind::Connection},
     };
     for (const Case& c : cases) {
@@ -364,14 +366,22 @@ TEST_F(ContentCatalogueTest, CachePresenceIsKnownFromMemoryAndKeptUpToDate) {
     ASSERT_TRUE(StepUntil(other, [&] { return size.IsDone(); }));
     EXPECT_EQ(size.Result(), 0);
 
-    // A bundle removed behind the catalogue's back: the load says so, and the next query counts it again.
+    // A bundle removed behind the catalogue's back: the load finds it gone and fetches it once more.
     fs::remove(BundleFolder() / Sha256Hex("red"));
+    EXPECT_EQ(DownloadSize("Mat_Body"), 0) << "the index, not the disk, answers";
     auto material = catalogue.LoadAssetAsync<TestMaterial>("Mat_Body");
-    Finish(material);
-    EXPECT_EQ(material.errorKind(), ErrorKind::Storage) << material.OperationException();
-    EXPECT_EQ(DownloadSize("Mat_Body"), 3);
-    Succeeds(catalogue.LoadAssetAsync<TestMaterial>("Mat_Body"));
+    Succeeds(material);
+    EXPECT_EQ(material.Result()->colour, "red");
     EXPECT_EQ(server.Requests(kFolder + "materials/Mat_Body.txt"), 2);
+    EXPECT_TRUE(fs::exists(BundleFolder() / Sha256Hex("red")));
+    // The same for a label load and a scene's dependency-free bundle.
+    fs::remove(BundleFolder() / Sha256Hex("blue"));
+    Succeeds(catalogue.LoadAssetsAsync<TestMaterial>("Material"));
+    EXPECT_EQ(server.Requests(kFolder + "materials/Mat_Head.txt"), 2);
+    Succeeds(catalogue.LoadSceneAsync("MainScene", LoadSceneMode::Additive));
+    fs::remove(BundleFolder() / Sha256Hex(bundles["scenes/MainScene.json"]));
+    Succeeds(catalogue.LoadSceneAsync("MainScene", LoadSceneMode::Additive));
+    EXPECT_EQ(server.Requests(kFolder + "scenes/MainScene.json"), 2);
 }
 
 TEST_F(ContentCatalogueTest, AnUnchangedCatalogueIsParsedOnce) {

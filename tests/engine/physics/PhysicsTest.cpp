@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
@@ -284,6 +285,54 @@ TEST(PhysicsRaycast, OnlyActiveEnabledCollidersAreSeen) {
     world.Step(0.02);
     EXPECT_FALSE(Physics::Raycast(ray));
     EXPECT_TRUE(world.Service<PhysicsWorld>().colliders().empty());
+}
+
+// Four boxes in one place, so every ray hits them all at one distance: results rank them by enable order,
+// whatever slots the world's list has swapped them into.
+TEST(PhysicsRaycast, EquallyNearHitsRankByEnableOrderAsCollidersLeaveAndRejoin) {
+    struct Case {
+        const char* name;
+        std::vector<int> leave, rejoin;  // indexes into a, b, c, d
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}, {"a", "b", "c", "d"}},
+        {"the first leaves", {0}, {}, {"b", "c", "d"}},
+        {"the last leaves", {3}, {}, {"a", "b", "c"}},
+        {"a middle one leaves", {1}, {}, {"a", "c", "d"}},
+        {"the first leaves and rejoins last", {0}, {0}, {"b", "c", "d", "a"}},
+        {"all leave, two rejoin", {0, 1, 2, 3}, {3, 0}, {"d", "a"}},
+        {"first and last leave, rejoin the other way round", {0, 3}, {3, 0}, {"b", "c", "d", "a"}},
+    };
+    const Ray ray({0, 0, 0}, {0, 0, 1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        std::vector<BoxCollider*> boxes;
+        for (const char* name : {"a", "b", "c", "d"})
+            boxes.push_back(PlaceBox(world, name, {0, 0, 5}, {2, 2, 2}));
+        for (int i : c.leave) boxes[size_t(i)]->setEnabled(false);
+        for (int i : c.rejoin) boxes[size_t(i)]->setEnabled(true);
+
+        std::vector<std::string> all;
+        for (const RaycastHit& hit : Physics::RaycastAll(ray)) all.push_back(hit.gameObject()->name());
+        EXPECT_EQ(all, c.expected);
+        RaycastHit nearest;
+        ASSERT_TRUE(Physics::Raycast(ray, nearest));
+        EXPECT_EQ(nearest.gameObject()->name(), c.expected.front());
+        std::array<RaycastHit, 2> two{};
+        const int n = Physics::RaycastNonAlloc(ray, two.data(), 2);
+        ASSERT_EQ(n, std::min<int>(2, int(c.expected.size())));
+        for (int i = 0; i < n; ++i) EXPECT_EQ(two[size_t(i)].gameObject()->name(), c.expected[size_t(i)]);
+
+        std::vector<std::string> members;
+        for (const Collider* collider : world.Service<PhysicsWorld>().colliders())
+            members.push_back(collider->gameObject()->name());
+        std::sort(members.begin(), members.end());
+        std::vector<std::string> expectedMembers = c.expected;
+        std::sort(expectedMembers.begin(), expectedMembers.end());
+        EXPECT_EQ(members, expectedMembers);
+    }
 }
 
 TEST(PhysicsRaycast, TriggersFollowTheQueryAndTheGlobalSwitch) {

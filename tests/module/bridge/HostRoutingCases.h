@@ -1,20 +1,23 @@
 #pragma once
-// The host message routing as tables: message, scene showing, mode flags → callees reached (in order), the
-// host bridge's own log lines, the shared user values and the equipped-item requests. Run them with
-// HostBridgeFixture::CheckNavigationCase / CheckUserDataCase on any fixture that fills `calls`.
+// The host message routing as tables: message, scene showing, the companion's mode → what the callees did
+// (in the order seen), the host bridge's own log lines, the shared user values and the equipped-item
+// requests. Run them with HostBridgeFixture::CheckNavigationCase / CheckUserDataCase.
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace bridge_testing {
 
+// The main scene's companion before the message: in the lobby, in chat (entered from the lobby), or on the
+// island (reached from the lobby). The mode flags follow.
+enum class Mode { Lobby, Chat, Island };
+
 struct NavigationCase {
     std::string name;  // test name suffix: letters, digits and underscores
     std::string scene;
-    bool isChat = false;
-    bool isLobby = true;
+    Mode mode = Mode::Lobby;
     std::string text;
-    std::vector<std::string> calls;
+    std::vector<std::string> effects;
     std::vector<std::string> logLines;
 };
 
@@ -30,7 +33,7 @@ struct UserDataCase {
     std::string token;  // the shared values afterwards
     std::string key;
     std::string wallpaper;
-    std::vector<std::string> calls;
+    std::vector<std::string> effects;
     std::vector<std::string> logLines;
     int equippedItemRequests = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,6 @@
 #include "module/bridge/HostBridgeFixture.h"
 #include "module/scenes/SceneController.h"
 #include "module/shop/ReceivingCostumeDataFromServer.h"
-#include "module/voice/ChatModeController.h"
-#include "module/voice/DeafultModeController.h"
 
 namespace bridge_testing {
 namespace {
@@ -24,7 +23,7 @@ using engine::KeyCode;
 
 class NavigationRouting : public HostBridgeFixture, public ::testing::WithParamInterface<NavigationCase> {};
 
-TEST_P(NavigationRouting, ReachesExactlyTheExpectedCallees) {
+TEST_P(NavigationRouting, HasExactlyTheExpectedEffects) {
     CheckNavigationCase(GetParam());
 }
 
@@ -73,8 +72,7 @@ TEST_F(InfoFromReactTest, TextsThatAreNotMessagesLogTheParserErrorAndChangeNothi
         for (const BadText& bad : BadTexts()) {
             SCOPED_TRACE(std::string(entry) + " with " + bad.name);
             InfoFromReact::user::current_userToken = kSeedToken;
-            log->Clear();
-            calls.clear();
+            Rebase();
             Host(entry, bad.text);
             const std::string expected = bad.notAnObject ? "JSON text is not an object"
                                                          : engine::data::ParseJson(bad.text, limits).error;
@@ -82,14 +80,16 @@ TEST_F(InfoFromReactTest, TextsThatAreNotMessagesLogTheParserErrorAndChangeNothi
             EXPECT_EQ(log->Lines().size(), 1u);
             EXPECT_EQ(log->CountLevel(engine::LogLevel::Error), 1u);
             EXPECT_TRUE(log->Contains(expected));
-            EXPECT_TRUE(calls.empty());
+            EXPECT_TRUE(effects.empty());
             EXPECT_EQ(InfoFromReact::user::current_userToken, kSeedToken);
             EXPECT_EQ(EquippedItemRequests(), 0);
         }
     }
+    Settle();
+    EXPECT_TRUE(effects.empty()) << "nothing started either";
     // Still running: the next good message routes as usual.
     Host("GetDataFromReact", R"({"message_type":"navigation","target":"chat"})");
-    EXPECT_EQ(calls, std::vector<std::string>{"ChatModeController.EnterChatMode"});
+    EXPECT_EQ(effects, std::vector<std::string>{"chat on"});
 }
 
 TEST_F(InfoFromReactTest, ABrokenUserDataTextNeverReachesTheLogWithItsSecrets) {
@@ -116,8 +116,7 @@ TEST_F(InfoFromReactTest, ASecondShopMessageBeforeTheSceneHasChangedIsPassedOnAg
     // Both are read while "MainScene" is still the active scene; refusing the second is the controller's job.
     Host("GetDataFromReact", R"({"message_type":"navigation","target":"shop"})");
     Host("GetDataFromReact", R"({"message_type":"navigation","target":"shop"})");
-    EXPECT_EQ(calls, (std::vector<std::string>{"SceneController.SwitchToCustomizationScene",
-                                               "SceneController.SwitchToCustomizationScene"}));
+    EXPECT_EQ(effects, (std::vector<std::string>{"transition to FittingRoom", "transition to FittingRoom"}));
     EXPECT_EQ(log->Count("switching noiw"), 2u);
 }
 
@@ -129,9 +128,9 @@ TEST_F(InfoFromReactTest, MessagesAreHandledOneAtATimeInTheOrderTheHostSentThem)
     world.PostHostMessage("GameManager", "GetDataFromReact",
                           R"({"message_type":"navigation","target":"shop","fullscreen":"true"})");
     Step();
-    EXPECT_EQ(calls, (std::vector<std::string>{"DeafultModeController.SwitchToIslandMode",
-                                               "ChatModeController.EnterChatMode",
-                                               "FiitingRoomController.ClosingUI_BEXO"}));
+    Settle();
+    // The island first: chat is only entered from the lobby, so it is not.
+    EXPECT_EQ(effects, (std::vector<std::string>{"island", "panel hidden"}));
 }
 
 TEST_F(InfoFromReactTest, UnsetReferencesAndNoSceneControllerRouteNowhereWithoutFailing) {
@@ -143,13 +142,13 @@ TEST_F(InfoFromReactTest, UnsetReferencesAndNoSceneControllerRouteNowhereWithout
         if (engine::GameObject* go = world.Find(name)) world.DestroyImmediate(go);
     }
     world.DestroyImmediate(SceneController::Instance);
-    DeafultModeController::_isLobby = false;
     for (const char* target : {"chat", "island", "lobby", "shop"})
         Host("GetDataFromReact", std::string(R"({"message_type":"navigation","target":")") + target + "\"}");
     Host("GetDataFromReact", R"({"message_type":"navigation","target":"shop","fullscreen":"true"})");
     Show("FittingRoom_Scene");
     Host("GetDataFromReact", R"({"message_type":"navigation","target":"lobby"})");
-    EXPECT_TRUE(calls.empty());
+    Settle();
+    EXPECT_TRUE(effects.empty());
     EXPECT_EQ(BridgeLogLines(), std::vector<std::string>{"switching noiw"});
 }
 
@@ -187,7 +186,7 @@ TEST_P(WallpaperWithoutLoader, IsStoredNotAppliedAndTheRequestStillGoesOut) {
     EXPECT_EQ(InfoFromReact::user::current_lobby_wallpaper, "https://a.test/b.png");
     Host("GetUserDataFromReact", R"({"message_type":"user_data","user":{"lobby_wallpaper":"bg/key.png"}})");
     EXPECT_EQ(InfoFromReact::user::current_lobby_wallpaper, "bg/key.png");
-    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(effects.empty());
     EXPECT_FALSE(info->IL);
     EXPECT_EQ(EquippedItemRequests(), 2);
 }
@@ -209,14 +208,13 @@ TEST_F(InfoFromReactTest, WithoutTheCostumeServiceClientNoRequestIsMade) {
 // Entries without callers in code, and the test keys
 
 TEST_F(InfoFromReactTest, ButtonEntriesInjectTheirCannedNavigationMessages) {
-    ChatModeController::_isChat = true;
     Host("EnterChatMode", "");
-    Host("EnterIslandMode", "");
+    Settle();
     Host("ExitChatMode", "");
-    EXPECT_EQ(calls,
-              (std::vector<std::string>{
-                  "ChatModeController.EnterChatMode", "DeafultModeController.SwitchToIslandMode",
-                  "ChatModeController.ExtChatMode", "DeafultModeController.OpenCharacterShadow_Lobby"}));
+    Settle();
+    Host("EnterIslandMode", "");
+    Settle();
+    EXPECT_EQ(effects, (std::vector<std::string>{"chat on", "shadow shown", "chat off", "island"}));
 }
 
 TEST_F(InfoFromReactTest, UpdateStringSetsBothTheApiKeyAndTheToken) {
@@ -226,56 +224,76 @@ TEST_F(InfoFromReactTest, UpdateStringSetsBothTheApiKeyAndTheToken) {
 }
 
 struct KeyCase {
+    const char* name;
     KeyCode key;
     const char* scene;
-    bool isLobby;
-    std::vector<std::string> calls;
+    Mode mode;
+    std::vector<std::string> effects;
     std::vector<std::string> logLines;
 };
 
-TEST_F(InfoFromReactTest, EachTestKeyInjectsItsCannedMessageOnRelease) {
-    const std::string gradient = "ui/background/lobby/gradient_lightblue.png";
-    const KeyCase cases[] = {
-        {KeyCode::C, "MainScene", true, {"ChatModeController.EnterChatMode"}, {}},
-        {KeyCode::I, "MainScene", true, {"DeafultModeController.SwitchToIslandMode"}, {}},
-        {KeyCode::L, "MainScene", false, {"DeafultModeController.SwitchToLobbyMode"}, {}},
-        {KeyCode::L,
-         "FittingRoom_Scene",
-         true,
-         {"FiitingRoomController.ResetPage", "SceneController.SwitchToMainScene"},
-         {}},
-        {KeyCode::S,
-         "MainScene",
-         true,
-         {"SceneController.SwitchToCustomizationScene"},
-         {"switching to Shop", "switching noiw"}},
-        {KeyCode::S, "FittingRoom_Scene", true, {}, {"switching to Shop"}},
-        {KeyCode::F, "FittingRoom_Scene", true, {"FiitingRoomController.ClosingUI_BEXO"}, {}},
-        {KeyCode::D, "MainScene", true, {"FiitingRoomController.OpenningUI_BEXO"}, {}},
-        {KeyCode::W, "MainScene", true, {"ImageLoader.LoadAddressableAndApplyTexture(" + gradient + ")"}, {}},
-        {KeyCode::A, "MainScene", true, {}, {}},
-    };
-    for (const KeyCase& c : cases) {
-        SCOPED_TRACE(std::string(engine::KeyCodeName(c.key)) + " in " + c.scene);
-        Show(c.scene);
-        // The callees may change the flags themselves; each case starts from its own.
-        ChatModeController::_isChat = false;
-        DeafultModeController::_isLobby = c.isLobby;
-        calls.clear();
-        log->Clear();
-        world.Service<engine::Input>().PressKey(c.key);
-        Step();
-        EXPECT_TRUE(calls.empty()) << "nothing happens on the press";
-        world.Service<engine::Input>().ReleaseKey(c.key);
-        Step();
-        EXPECT_EQ(calls, c.calls);
-        EXPECT_EQ(BridgeLogLines(), c.logLines);
-        Step();
-        EXPECT_EQ(calls, c.calls) << "a release is handled once";
-    }
-    EXPECT_EQ(InfoFromReact::user::current_lobby_wallpaper, gradient);
-    EXPECT_EQ(EquippedItemRequests(), 1);
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name << " in " << c.scene;
 }
+
+const std::string kGradient = "ui/background/lobby/gradient_lightblue.png";
+
+std::vector<KeyCase> KeyCases() {
+    return {
+        {"C", KeyCode::C, "MainScene", Mode::Lobby, {"chat on"}, {}},
+        {"I", KeyCode::I, "MainScene", Mode::Lobby, {"island"}, {}},
+        {"L", KeyCode::L, "MainScene", Mode::Island, {"lobby"}, {}},
+        {"LInTheFittingRoom",
+         KeyCode::L,
+         "FittingRoom_Scene",
+         Mode::Lobby,
+         {"page reset", "transition to Main", "panel shown"},
+         {}},
+        {"S",
+         KeyCode::S,
+         "MainScene",
+         Mode::Lobby,
+         {"transition to FittingRoom"},
+         {"switching to Shop", "switching noiw"}},
+        {"SInTheFittingRoom", KeyCode::S, "FittingRoom_Scene", Mode::Lobby, {}, {"switching to Shop"}},
+        {"F", KeyCode::F, "FittingRoom_Scene", Mode::Lobby, {"panel hidden"}, {}},
+        {"D", KeyCode::D, "MainScene", Mode::Lobby, {"panel shown"}, {}},
+        {"W",
+         KeyCode::W,
+         "MainScene",
+         Mode::Lobby,
+         {"ImageLoader.LoadAddressableAndApplyTexture(" + kGradient + ")"},
+         {}},
+        {"A", KeyCode::A, "MainScene", Mode::Lobby, {}, {}},
+    };
+}
+
+class TestKeys : public HostBridgeFixture, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(TestKeys, InjectTheirCannedMessageOnRelease) {
+    const KeyCase& c = GetParam();
+    EnterMode(c.mode);
+    Show(c.scene);
+    Rebase();
+    world.Service<engine::Input>().PressKey(c.key);
+    Step();
+    Checkpoint();
+    EXPECT_TRUE(effects.empty()) << "nothing happens on the press";
+    world.Service<engine::Input>().ReleaseKey(c.key);
+    Step();
+    Checkpoint();
+    Settle();
+    EXPECT_EQ(effects, c.effects);
+    EXPECT_EQ(BridgeLogLines(), c.logLines);
+    Step();
+    Settle();
+    EXPECT_EQ(effects, c.effects) << "a release is handled once";
+    EXPECT_EQ(InfoFromReact::user::current_lobby_wallpaper, c.key == KeyCode::W ? kGradient : "");
+    EXPECT_EQ(EquippedItemRequests(), c.key == KeyCode::W ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(InfoFromReact, TestKeys, ::testing::ValuesIn(KeyCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InfoFromReactTest, KeysReleasedInOneFrameAreHandledInTableOrder) {
     const KeyCode pressed[] = {KeyCode::W, KeyCode::D, KeyCode::F, KeyCode::I, KeyCode::C};
@@ -283,14 +301,15 @@ TEST_F(InfoFromReactTest, KeysReleasedInOneFrameAreHandledInTableOrder) {
     Step();
     for (KeyCode key : pressed) world.Service<engine::Input>().ReleaseKey(key);
     Step();
-    EXPECT_EQ(calls,
-              (std::vector<std::string>{
-                  "ChatModeController.EnterChatMode",
-                  "DeafultModeController.SwitchToIslandMode",
-                  "FiitingRoomController.ClosingUI_BEXO",
-                  "FiitingRoomController.OpenningUI_BEXO",
-                  "ImageLoader.LoadAddressableAndApplyTexture(ui/background/lobby/gradient_lightblue.png)",
-              }));
+    Checkpoint();
+    Settle();
+    // Chat before the island (refused then, chat is on), the panel hidden before it is shown again, the
+    // wallpaper last.
+    EXPECT_EQ(effects, (std::vector<std::string>{
+                           "chat on",
+                           "ImageLoader.LoadAddressableAndApplyTexture(" + kGradient + ")",
+                           "panel shown",
+                       }));
 }
 
 TEST_F(InfoFromReactTest, KeyQAsksForTheDefaultWallpaperOnTheContentStorage) {
@@ -304,7 +323,8 @@ TEST_F(InfoFromReactTest, KeyQAsksForTheDefaultWallpaperOnTheContentStorage) {
     EXPECT_EQ(
         InfoFromReact::user::current_lobby_wallpaper,
         "https://storage.test/bucket/public/remote_resources/lobby_background/system/background1_scene1.png");
-    EXPECT_EQ(calls, std::vector<std::string>{"ImageLoader.UpdateLobbyBG"});
+    Checkpoint();
+    EXPECT_EQ(effects, std::vector<std::string>{"ImageLoader.UpdateLobbyBG"});
     EXPECT_EQ(EquippedItemRequests(), 1);
     EXPECT_EQ(InfoFromReact::user::current_userToken, "") << "the only user field is the wallpaper";
 }

@@ -6,6 +6,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/Transform.h"
 #include "engine/data/SceneData.h"
 #include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
@@ -213,19 +214,36 @@ TEST_F(DeafultModeControllerTest, TouchesOnAnElementOfTheUILayerAreNotTracked) {
 }
 
 TEST_F(DeafultModeControllerTest, IslandAndLobbyRequestsGoToTheCompanionOnlyFromTheOtherMode) {
-    int switches = 0;
-    DeafultModeController::callRecorder = [&](std::string_view) { ++switches; };
-    lobby->SwitchToLobbyMode();  // already in the lobby
+    engine::Transform* freeLook = Object("BEXO_v4(Clone)/FreeLookCamera")->transform();
+    engine::Transform* holder = Object("BEXO_v4(Clone)/BEXO_Holder")->transform();
+    const engine::Vector3 lobbyCamera = Object("BEXO_v4(Clone)/ModelCamera")->transform()->position();
+    const engine::Vector3 freeLookStart = freeLook->position();
+    ASSERT_GT((freeLookStart - lobbyCamera).Magnitude(), 0.5f);
+
+    // The companion's lobby switch brings the free-look camera to the lobby camera; already in the lobby,
+    // the request does not reach it.
+    lobby->SwitchToLobbyMode();
+    EXPECT_TRUE(DeafultModeController::_isLobby);
+    EXPECT_EQ(freeLook->position(), freeLookStart);
     EXPECT_TRUE(Active("BEXO_v4(Clone)/ModelCamera"));
+
     lobby->SwitchToIslandMode();
     EXPECT_FALSE(DeafultModeController::_isLobby);
     EXPECT_TRUE(Active("BEXO_v4(Clone)/FreeLookCamera"));
-    lobby->SwitchToIslandMode();  // already on the island
+    StepSeconds(0.5);
+    // The companion's island switch straightens the holder; already on the island, a turn stays.
+    holder->setLocalRotation(engine::Quaternion::Euler(0, 40, 0));
+    lobby->SwitchToIslandMode();
+    StepSeconds(0.5);
+    EXPECT_NEAR(holder->localEulerAngles().y, 40, 1e-3);
     EXPECT_TRUE(Active("BEXO_v4(Clone)/FreeLookCamera"));
+
     lobby->SwitchToLobbyMode();
     EXPECT_TRUE(DeafultModeController::_isLobby);
     EXPECT_FALSE(Active("BEXO_v4(Clone)/FreeLookCamera"));
-    EXPECT_EQ(switches, 4);
+    EXPECT_TRUE(Active("BEXO_v4(Clone)/ModelCamera"));
+    const engine::Vector3 lobbyCameraNow = Object("BEXO_v4(Clone)/ModelCamera")->transform()->position();
+    EXPECT_LT((freeLook->position() - lobbyCameraNow).Magnitude(), 1e-4f);
 
     // The lobby shadow is the companion's.
     lobby->CloseCharacterShadow_Lobby();

@@ -67,10 +67,10 @@ TEST_F(MicrophoneStreamerTest, SendsOneChunkPerWholeSecondAndWrapsTheReadPositio
     EXPECT_EQ(stats.wavChunksOf16000, 20u);
     EXPECT_DOUBLE_EQ(stats.secondsReceived, 20.0);
     EXPECT_EQ(stats.errors, 0u);
-    EXPECT_TRUE(log->ContainsSubstring(R"("content":"I heard you speak for 5.0 seconds.")"));
-    for (const char* kind :
-         {R"({"type":"user_message")", R"({"type":"assistant_message")", R"({"type":"audio_output")"})
+    EXPECT_TRUE(log->ContainsSubstring(R"("content":"I heard you speak for 5.0 seconds. Tell me more.")"));
+    for (const char* kind : {R"({"type":"user_message")", R"({"type":"assistant_message")"})
         EXPECT_EQ(CountPrefix(log.sink(), kind), 4u) << kind;
+    EXPECT_EQ(CountPrefix(log.sink(), R"({"type":"audio_output")"), 8u);  // one per sentence
 }
 
 TEST_F(MicrophoneStreamerTest, ChunksWhileConnectingAreDroppedWithOneErrorEach) {

@@ -120,20 +120,9 @@ std::string SceneText(const std::string& sceneName, const SceneObjects& objects)
     return text + "]}";
 }
 
-// The layers the chat mode edits, named in free user slots unless some content named them already.
-void NameChatLayers() {
-    for (const char* name : {"Background", "Obstacles", "Ground"}) {
-        for (int slot = 8; engine::Layers::NameToLayer(name) < 0 && slot < engine::Layers::kCount; ++slot) {
-            if (engine::Layers::LayerToName(slot).empty()) engine::Layers::Define(slot, name);
-        }
-    }
-}
-
 void ResetSharedState() {
     ChatModeController::_isChat = false;
-    ChatModeController::callRecorder = nullptr;
     DeafultModeController::_isLobby = true;
-    DeafultModeController::callRecorder = nullptr;
     BEXO_LightController::CostumeName = "default";
 }
 
@@ -202,6 +191,25 @@ SceneObjects Without(SceneObjects objects, const std::string& name) {
     return objects;
 }
 
+void NameChatLayers() {
+    for (const char* name : {"Background", "Obstacles", "Ground"}) {
+        for (int slot = 8; engine::Layers::NameToLayer(name) < 0 && slot < engine::Layers::kCount; ++slot) {
+            if (engine::Layers::LayerToName(slot).empty()) engine::Layers::Define(slot, name);
+        }
+    }
+}
+
+bool BuildScene(engine::World& world, engine::Scene* scene, const SceneObjects& objects,
+                const ModesAssets& assets) {
+    std::string error;
+    auto doc = engine::SceneDocument::Parse(SceneText(scene->name(), objects), scene->name() + ".json", error,
+                                            &assets);
+    EXPECT_TRUE(doc) << error;
+    if (!doc) return false;
+    doc->Instantiate(world, scene);
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 
 void ModesFixture::SetUp() {
@@ -223,12 +231,7 @@ void ModesFixture::TearDown() {
 engine::Scene* ModesFixture::LoadScene(const std::string& sceneName, const SceneObjects& objects) {
     engine::Scene* scene = world.sceneManager().CreateScene(sceneName);
     world.sceneManager().SetActiveScene(scene);
-    std::string error;
-    auto doc =
-        engine::SceneDocument::Parse(SceneText(sceneName, objects), sceneName + ".json", error, &assets);
-    EXPECT_TRUE(doc) << error;
-    if (!doc) return scene;
-    doc->Instantiate(world, scene);
+    if (!BuildScene(world, scene, objects, assets)) return scene;
     // The editor-set references between root objects, set here so that a scene may leave any root out.
     auto* chat = Get<ChatModeController>("ControllerTower");
     if (chat) chat->COC = Get<CharacterOutfitController>("FittingRoomController");

@@ -50,6 +50,12 @@ SceneObjects MainSceneObjects();
 SceneObjects FittingRoomObjects();
 SceneObjects Without(SceneObjects objects, const std::string& name);
 
+// The layers the chat mode edits, named in free user slots unless some content named them already.
+void NameChatLayers();
+// Instantiates the objects into the scene (it stays as active or inactive as it is); false on a parse error.
+bool BuildScene(engine::World& world, engine::Scene* scene, const SceneObjects& objects,
+                const ModesAssets& assets);
+
 class ModesFixture : public ::testing::Test {
 protected:
     void SetUp() override;

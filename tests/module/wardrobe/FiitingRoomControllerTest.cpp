@@ -43,7 +43,6 @@ float AngleBetween(float a, float b) {
 class FiitingRoomControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        FiitingRoomController::callRecorder = nullptr;
         events = world.CreateGameObject("EventSystem")->AddComponent<engine::EventSystem>();
 
         cameraObject = world.CreateGameObject("Main Camera");
@@ -77,7 +76,6 @@ protected:
         view->ZoomOutBtn = zoomOut;
         Frame();
     }
-    void TearDown() override { FiitingRoomController::callRecorder = nullptr; }
 
     engine::GameObject* Element(const std::string& name, engine::GameObject* parent, Vector2 at, Vector2 size,
                                 int layer = kUiLayer) {
@@ -266,12 +264,11 @@ TEST_F(FiitingRoomControllerTest, ZoomInOrOutFollowsTheIntendedStateAndNeverTogg
 }
 
 TEST_F(FiitingRoomControllerTest, ResetPageFacesTheCameraAndLeavesThePanelShown) {
-    std::vector<std::string> calls;
-    FiitingRoomController::callRecorder = [&](std::string_view call) { calls.emplace_back(call); };
     Touch(Line({400, 1500}, {40, 0}, 3));
     Touch({{300, 1200}});
     ASSERT_FALSE(view->_isShowingUI);
     Settle();
+    ASSERT_TRUE(PanelHidden());
 
     view->ResetPage();
     Settle();
@@ -282,8 +279,6 @@ TEST_F(FiitingRoomControllerTest, ResetPageFacesTheCameraAndLeavesThePanelShown)
     companion->transform()->rotation().ToAngleAxis(degrees, axis);
     EXPECT_NEAR(degrees, 179.36f, 0.01f);
     EXPECT_NEAR(axis.y, 1, 1e-5);
-    // The view's own panel changes are not host calls.
-    EXPECT_EQ(calls, std::vector<std::string>{"FiitingRoomController.ResetPage"});
 }
 
 TEST_F(FiitingRoomControllerTest, TestKeysShowAndHideThePanel) {
