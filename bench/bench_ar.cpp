@@ -108,7 +108,7 @@ void BM_NavMeshRebuild20Planes(benchmark::State& state) {
         benchmark::DoNotOptimize(room.surface->polygonCount());
     }
     state.counters["polygons"] = room.surface->polygonCount();
-    state.counters["triangles"] = room.surface->sourceTriangleCount();
+    state.counters["patches"] = room.surface->sourcePatchCount();
 }
 BENCHMARK(BM_NavMeshRebuild20Planes)->Unit(benchmark::kMicrosecond);
 

@@ -1,5 +1,5 @@
-// Reads outside text as a recorded room (the player's --ar-room file), replays what was read, and cuts
-// every plane boundary into triangles the way the navigation mesh does.
+// Reads outside text as a recorded room (the player's --ar-room file), replays what was read, and makes a
+// navigation mesh from the plane boundaries the way the navigation surface does.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,17 +27,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (u >= int(plane.updates.size())) std::abort();
         }
     }
+    // Every boundary a plane takes, each a patch at its own height: overlapping, nested, crossing and
+    // degenerate outlines all reach the mesh builder.
+    std::vector<engine::detail::WalkablePatch> patches;
     for (const auto& plane : room->planes()) {
         for (const auto& update : plane.updates) {
             if (update.boundary.size() < 3) std::abort();
-            std::vector<int> triangles;
-            engine::detail::TriangulatePolygon(update.boundary, triangles);
-            // Any simple or self-crossing ring of n points gives n - 2 triangles of its own points.
-            if (triangles.size() != 3 * (update.boundary.size() - 2)) std::abort();
-            for (int i : triangles) {
-                if (i < 0 || i >= int(update.boundary.size())) std::abort();
-            }
+            patches.push_back({update.boundary, float(patches.size() % 4) * 0.3f});
         }
+    }
+    const auto mesh = engine::detail::NavMeshData::Build(patches, engine::detail::NavMeshAgent{});
+    if (mesh) {
+        if (mesh->polygonCount() <= 0) std::abort();  // a mesh is only made with something walkable
+        const engine::Vector2 p = patches.front().outline.front();
+        engine::Vector3 near;
+        std::vector<engine::Vector3> corners;
+        (void)mesh->NearestPoint({p.x, 0, p.y}, {1, 1, 1}, near);
+        if (mesh->FindPath({p.x, 0, p.y}, {-p.x, 0.3f, -p.y}, corners, {1, 1, 1}) && corners.empty())
+            std::abort();  // a path found has its corners
     }
     return 0;
 }

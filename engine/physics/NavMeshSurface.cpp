@@ -36,25 +36,18 @@ namespace {
 constexpr Vector3 kPathReach{0.25f, 0.5f, 0.25f};
 const float kWalkableNormalY = std::cos(detail::NavMeshAgent{}.maxSlope * Mathf::Deg2Rad);
 
-// Appends a triangle facing along `up` (Recast takes the side its winding shows as the walkable one).
-void AddTriangle(std::vector<int>& triangles, const std::vector<Vector3>& v, int a, int b, int c,
-                 const Vector3& up) {
-    const Vector3 n = Vector3::Cross(v[size_t(b)] - v[size_t(a)], v[size_t(c)] - v[size_t(a)]);
-    if (Vector3::Dot(n, up) >= 0) {
-        triangles.insert(triangles.end(), {a, b, c});
-    } else {
-        triangles.insert(triangles.end(), {a, c, b});
-    }
-}
-
-std::uint64_t InputHash(const std::vector<Vector3>& vertices, const std::vector<int>& triangles) {
+std::uint64_t InputHash(const std::vector<detail::WalkablePatch>& patches) {
     std::uint64_t h = 1469598103934665603ull;  // FNV-1a over the bytes
     auto mix = [&h](const void* data, size_t bytes) {
         const auto* p = static_cast<const unsigned char*>(data);
         for (size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull;
     };
-    mix(vertices.data(), vertices.size() * sizeof(Vector3));
-    mix(triangles.data(), triangles.size() * sizeof(int));
+    for (const detail::WalkablePatch& patch : patches) {
+        const size_t n = patch.outline.size();
+        mix(&n, sizeof n);
+        mix(&patch.height, sizeof patch.height);
+        mix(patch.outline.data(), n * sizeof(Vector2));
+    }
     return h;
 }
 
@@ -66,9 +59,15 @@ void NavMeshSurface::BuildNavMesh() {
                                             Vector3::Scale(size, self->lossyScale()) * 0.5f);
     sourceCount_ = 0;
     sourceBounds_ = Bounds{};
-    vertices_.clear();
-    triangles_.clear();
-    // The world's list is unordered; the mesh's vertex order (and its hash) follows the enable order.
+    size_t used = 0;
+    // Patches are reused from build to build, so a rebuild allocates only when the room grew.
+    auto next = [this, &used]() -> detail::WalkablePatch& {
+        if (used == patches_.size()) patches_.emplace_back();
+        detail::WalkablePatch& p = patches_[used++];
+        p.outline.clear();
+        return p;
+    };
+    // The world's list is unordered; the patches' order (and their hash) follows the enable order.
     const std::vector<Collider*>& enabled = world().Service<PhysicsWorld>().colliders();
     std::vector<const Collider*> colliders(enabled.begin(), enabled.end());
     std::sort(colliders.begin(), colliders.end(),
@@ -87,22 +86,20 @@ void NavMeshSurface::BuildNavMesh() {
         }
         if (dynamic_cast<const BoxCollider*>(c)) {
             // The top of the box: what can be walked on.
-            const int base = int(vertices_.size());
             const Vector3 lo = b.Min(), hi = b.Max();
-            vertices_.insert(
-                vertices_.end(),
-                {{lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}});
-            AddTriangle(triangles_, vertices_, base, base + 1, base + 2, Vector3::Up());
-            AddTriangle(triangles_, vertices_, base, base + 2, base + 3, Vector3::Up());
+            detail::WalkablePatch& top = next();
+            for (const Vector2 corner :
+                 {Vector2{lo.x, lo.z}, Vector2{hi.x, lo.z}, Vector2{hi.x, hi.z}, Vector2{lo.x, hi.z}})
+                top.outline.push_back(corner);
+            top.height = hi.y;
         }
     }
-    std::vector<int> local;
     for (const TrackedPlane* plane : world().FindObjectsOfType<TrackedPlane>()) {
         if (plane->boundary.size() < 3) continue;
         const int layer = plane->gameObject()->layer();
         if (layer < 0 || layer >= 32 || (static_cast<unsigned>(layerMask) & (1u << layer)) == 0) continue;
         if (collectObjects == CollectObjects::Children && !plane->transform()->IsChildOf(*self)) continue;
-        // Walls and other steep planes can never be walked on; leaving them out keeps the build small.
+        // Walls and other steep planes can never be walked on.
         if (plane->normal().y < kWalkableNormalY) continue;
         const std::vector<Vector3> corners = plane->WorldBoundary();
         if (collectObjects == CollectObjects::Volume) {
@@ -110,19 +107,20 @@ void NavMeshSurface::BuildNavMesh() {
             for (const Vector3& p : corners) b.Encapsulate(p);
             if (!b.Intersects(volume)) continue;
         }
-        const int base = int(vertices_.size());
-        vertices_.insert(vertices_.end(), corners.begin(), corners.end());
-        local.clear();
-        detail::TriangulatePolygon(plane->boundary, local);
-        const Vector3 up = plane->normal();
-        for (size_t i = 0; i + 2 < local.size(); i += 3)
-            AddTriangle(triangles_, vertices_, base + local[i], base + local[i + 1], base + local[i + 2], up);
+        // Seen from above, at its mean height (a level plane's own).
+        detail::WalkablePatch& patch = next();
+        float height = 0;
+        for (const Vector3& p : corners) {
+            patch.outline.push_back({p.x, p.z});
+            height += p.y;
+        }
+        patch.height = height / float(corners.size());
     }
-    sourceTriangles_ = int(triangles_.size() / 3);
+    patches_.resize(used);
     // The same walkable input gives the same mesh: a rebuild after, say, a wall grew costs only the walk.
-    const std::uint64_t input = InputHash(vertices_, triangles_);
+    const std::uint64_t input = InputHash(patches_);
     if (!hasData_ || input != builtInput_)
-        mesh_ = detail::NavMeshData::Build(vertices_, triangles_, detail::NavMeshAgent{});
+        mesh_ = detail::NavMeshData::Build(patches_, detail::NavMeshAgent{});
     builtInput_ = input;
     hasData_ = true;
     ++buildCount_;
@@ -141,13 +139,17 @@ bool NavMeshSurface::SamplePosition(const Vector3& point, Vector3& onMesh, float
            Vector3::Distance(point, onMesh) <= maxDistance;
 }
 
+int NavMeshSurface::sourcePatchCount() const {
+    return int(patches_.size());
+}
+
 int NavMeshSurface::polygonCount() const {
     return mesh_ ? mesh_->polygonCount() : 0;
 }
 
 void NavMeshSurface::RemoveData() {
     mesh_.reset();
-    sourceTriangles_ = 0;
+    patches_.clear();
     hasData_ = false;
     sourceCount_ = 0;
     sourceBounds_ = Bounds{};

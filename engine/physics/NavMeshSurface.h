@@ -1,9 +1,9 @@
 #pragma once
 // A navigation surface. Building collects the non-trigger colliders (all active ones, those in its
 // object's hierarchy, or those touching its volume) on its layer mask and the tracked AR planes in the same
-// scope, and computes a walkable mesh (Recast) over the planes' polygons and the tops of the boxes, which
-// paths are then found on (Detour). It also records what it was built from: the colliders' world bounds,
-// when and how often it was built.
+// scope, and makes a walkable mesh straight from the polygons of the level planes and the tops of the boxes,
+// which paths are then found on (Detour). It also records what it was built from: the colliders' world
+// bounds, when and how often it was built.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -15,7 +15,8 @@ namespace engine {
 
 namespace detail {
 class NavMeshData;
-}
+struct WalkablePatch;
+}  // namespace detail
 
 enum class CollectObjects { All = 0, Volume = 1, Children = 2 };
 
@@ -43,9 +44,10 @@ public:
     bool CalculatePath(const Vector3& from, const Vector3& to, std::vector<Vector3>& corners) const;
     // The nearest point of the mesh within maxDistance of point.
     bool SamplePosition(const Vector3& point, Vector3& onMesh, float maxDistance) const;
-    // Polygons of the walkable mesh (0 without one), and how many triangles the last build was given.
+    // Polygons of the walkable mesh (0 without one), and how many flat patches (plane polygons, box tops)
+    // the last build was given.
     int polygonCount() const;
-    int sourceTriangleCount() const { return sourceTriangles_; }
+    int sourcePatchCount() const;
 
     bool hasData() const { return hasData_; }
     int buildCount() const { return buildCount_; }
@@ -60,12 +62,9 @@ private:
     std::int64_t lastBuildFrame_ = -1;
     int sourceCount_ = 0;
     Bounds sourceBounds_;
-    int sourceTriangles_ = 0;
     std::uint64_t builtInput_ = 0;  // what the mesh was built from
     std::unique_ptr<detail::NavMeshData> mesh_;
-    // Reused by every build.
-    std::vector<Vector3> vertices_;
-    std::vector<int> triangles_;
+    std::vector<detail::WalkablePatch> patches_;  // what the last build was given
 };
 
 }  // namespace engine

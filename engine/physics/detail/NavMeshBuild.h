@@ -1,6 +1,7 @@
 #pragma once
-// The walkable mesh of a navigation surface, built with Recast from triangles and queried with Detour.
-// Private to NavMeshSurface; the Recast and Detour headers stay in the .cpp.
+// The walkable mesh of a navigation surface, made straight from flat walkable patches (AR plane polygons,
+// box tops) and queried with Detour. Private to NavMeshSurface; the Clipper, Recast and Detour headers stay
+// in the .cpp.
 #include <memory>
 #include <vector>
 
@@ -9,20 +10,27 @@
 namespace engine::detail {
 
 struct NavMeshAgent {
-    float radius = 0.1f;  // how far from edges the mesh keeps
-    float height = 0.5f;  // headroom needed
-    float climb = 0.05f;  // the highest step taken
-    float maxSlope = 45;  // degrees
-    float cellSize = 0.1f;
-    float cellHeight = 0.05f;
+    float radius = 0.1f;      // how far from edges the mesh keeps
+    float height = 0.5f;      // headroom needed
+    float climb = 0.05f;      // the highest step taken
+    float maxSlope = 45;      // degrees
+    float precision = 0.01f;  // the grid the mesh's vertices snap to
+};
+
+// A flat piece of walkable ground: a simple polygon (either winding) of world (x, z) points at height y.
+struct WalkablePatch {
+    std::vector<Vector2> outline;
+    float height = 0;
 };
 
 class NavMeshData {
 public:
     ~NavMeshData();
-    // Null when the triangles give no walkable area (or none were given).
-    static std::unique_ptr<NavMeshData> Build(const std::vector<Vector3>& vertices,
-                                              const std::vector<int>& triangles, const NavMeshAgent& agent);
+    // Patches less than `agent.climb` apart in height are one level: where they overlap or touch they are
+    // one walkable area. A level loses what lies under a patch too low to stand beneath, and the agent's
+    // radius along its edges. Null when nothing walkable is left (or nothing was given).
+    static std::unique_ptr<NavMeshData> Build(const std::vector<WalkablePatch>& patches,
+                                              const NavMeshAgent& agent);
 
     int polygonCount() const { return polygons_; }
     // The corners of a complete path from `from` to `to` (each within `reach` of the mesh); false when either
@@ -37,8 +45,5 @@ private:
     std::unique_ptr<Detour> detour_;
     int polygons_ = 0;
 };
-
-// Triangles of a simple polygon (ear clipping; convex or concave, either winding), as indices into it.
-void TriangulatePolygon(const std::vector<Vector2>& polygon, std::vector<int>& triangles);
 
 }  // namespace engine::detail
