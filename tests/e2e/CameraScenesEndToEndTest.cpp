@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -18,6 +19,10 @@
 #include "engine/log/Log.h"
 #include "engine/platform/QualitySettings.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/Material.h"
+#include "engine/render/RenderImage.h"
+#include "engine/render/SceneRenderer.h"
+#include "engine/render/Texture2D.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
@@ -65,6 +70,31 @@ protected:
         size_t n = 0;
         for (const auto& t : log->Texts()) n += t == line;
         return n;
+    }
+
+    // The picture drawn where the image stands (a quarter-size capture of the 1080 × 1920 screen; the image,
+    // 500 high, centred at 540, 960): its middle and a point 80 % of the way to its left edge show the
+    // texture's pixels there. The image draws its material's main texture when it has none of its own.
+    void ExpectTheCameraPictureOnScreen(engine::RawImage& raw, const engine::Texture2D& picture) {
+        if (!c->world().Service<engine::SceneRenderer>().Available()) return;  // no EGL display here
+        const float width = raw.GetComponent<engine::RectTransform>()->sizeDelta.x;
+        for (const bool throughMaterial : {false, true}) {
+            SCOPED_TRACE(throughMaterial);
+            if (throughMaterial) raw.texture = nullptr;
+            std::string error;
+            auto shot = c->world().Service<engine::SceneRenderer>().Capture({270, 480, true, {}}, &error);
+            ASSERT_TRUE(shot) << error;
+            for (const float along : {0.0f, -0.8f}) {
+                const int x = int(std::lround((540 + along * width / 2) / 4));
+                const int u = int(std::lround(picture.width() / 2.0f * (1 + along)));
+                const engine::Color32 want = picture.GetPixel32(u, picture.height() / 2);
+                const std::uint8_t* got = shot->At(x, 240);
+                EXPECT_NEAR(got[0], want.r, 6) << along;
+                EXPECT_NEAR(got[1], want.g, 6) << along;
+                EXPECT_NEAR(got[2], want.b, 6) << along;
+            }
+        }
+        raw.texture = raw.materialForRendering()->mainTexture();
     }
 
     engine::ScopedLogCapture log;
@@ -169,7 +199,10 @@ TEST_F(CameraScenes, TheFrontCameraPictureKeepsItsAspect) {
     EXPECT_EQ(access->webCamTexture->deviceName(), "Front Camera");
     EXPECT_EQ(access->webCamTexture->requestedWidth(), 1080);
     EXPECT_EQ(access->webCamTexture->requestedHeight(), 1920);
-    EXPECT_EQ(image->GetComponent<engine::RawImage>()->texture.get(), access->webCamTexture->texture());
+    auto* raw = image->GetComponent<engine::RawImage>();
+    EXPECT_EQ(raw->texture.get(), access->webCamTexture->texture());
+    ASSERT_NE(raw->materialForRendering(), nullptr);
+    EXPECT_EQ(raw->materialForRendering()->mainTexture(), access->webCamTexture->texture());
     EXPECT_EQ(rect->sizeDelta,
               (engine::Vector2{1080, 500}));  // no real frame yet (the room's first is at 0.2 s)
 
@@ -179,6 +212,7 @@ TEST_F(CameraScenes, TheFrontCameraPictureKeepsItsAspect) {
     Frames(1);  // real frames: the width follows the picture's aspect at the image's height
     EXPECT_NEAR(rect->sizeDelta.x, 500.0f * 1280 / 720, 0.01);
     EXPECT_EQ(rect->sizeDelta.y, 500);
+    ExpectTheCameraPictureOnScreen(*raw, *access->webCamTexture->texture());
     struct Row {
         int screenWidth, screenHeight;
         float width, height;
@@ -199,7 +233,8 @@ TEST_F(CameraScenes, TheFrontCameraPictureKeepsItsAspect) {
     EXPECT_EQ(image->transform()->localScale().x, -1);
     image->SetActive(false);
     EXPECT_EQ(access->webCamTexture, nullptr);
-    EXPECT_EQ(image->GetComponent<engine::RawImage>()->texture.get(), nullptr);
+    EXPECT_EQ(raw->texture.get(), nullptr);
+    EXPECT_EQ(raw->materialForRendering()->mainTexture(), nullptr);
 }
 
 TEST_F(CameraScenes, TheNonARSceneTurnsItsCubeAndItsShadowFollowsTheCubesHeight) {
