@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -19,9 +20,12 @@
 #include "engine/log/Log.h"
 #include "engine/platform/QualitySettings.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderImage.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/SceneRenderer.h"
+#include "engine/render/Shader.h"
 #include "engine/render/Texture2D.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RawImage.h"
@@ -243,9 +247,55 @@ TEST_F(CameraScenes, TheNonARSceneTurnsItsCubeAndItsShadowFollowsTheCubesHeight)
     const float before = cube->transform()->eulerAngles().y;
     Frames(30);  // half a second at 45 degrees a second
     EXPECT_NEAR(cube->transform()->eulerAngles().y - before, 22.5f, 0.5f);
-    // The cube at 1 m of 0 to 10 m: a tenth of the way from the biggest shadow to the smallest.
+
+    // The shadow's own copy of the shipped translucent shadow material: the higher the cube (0 to 10 m),
+    // the smaller the shadow (0.25 to 0.01) and the fainter (alpha 1 to 0.1), its colour otherwise kept.
     GameObject* shadow = Get("CubeShadow");
-    EXPECT_NEAR(shadow->transform()->localScale().x, 0.25f + 0.1f * (0.01f - 0.25f), 1e-5);
+    auto* renderer = shadow->GetComponent<engine::Renderer>();
+    engine::Material* drawn = renderer->sharedMaterial();
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_NE(renderer->mesh.get(), nullptr);
+    EXPECT_EQ(drawn->shader()->name(), "Companion/Unlit");
+    EXPECT_EQ(drawn, renderer->material());  // the instance taken at start is the one drawn
+    const engine::Color shade = drawn->color();
+    struct Row {
+        float y, scale, alpha;
+    };
+    for (const Row row : {Row{1, 0.226f, 0.91f}, Row{0, 0.25f, 1}, Row{5, 0.13f, 0.55f}, Row{10, 0.01f, 0.1f},
+                          Row{12, 0.01f, 0.1f}}) {
+        cube->transform()->setPosition({0, row.y, 0});
+        Frames(1);
+        EXPECT_NEAR(shadow->transform()->localScale().x, row.scale, 1e-5) << row.y;
+        EXPECT_NEAR(drawn->color().a, row.alpha, 1e-5) << row.y;
+        EXPECT_EQ(drawn->color().r, shade.r);
+        EXPECT_EQ(drawn->color().b, shade.b);
+    }
+
+    // On screen: the middle of the shadow shows the shadow colour over the background by its alpha.
+    auto& screen = c->world().Service<engine::SceneRenderer>();
+    if (!screen.Available()) return;  // no EGL display here
+    const engine::Vector3 centre =
+        Get("Main Camera")->GetComponent<engine::Camera>()->WorldToScreenPoint({0, 0.01f, 0});
+    const int x = int(centre.x / 4), y = int((engine::Screen::Height() - centre.y) / 4);
+    auto pixelAt = [&](float cubeHeight, bool shadowShown) {
+        cube->transform()->setPosition({0, cubeHeight, 0});
+        renderer->setEnabled(shadowShown);
+        Frames(1);
+        std::string error;
+        auto shot = screen.Capture({270, 480, true, {}}, &error);
+        EXPECT_TRUE(shot) << error;
+        const std::uint8_t* p = shot ? shot->At(x, y) : nullptr;
+        return p ? std::array<int, 3>{p[0], p[1], p[2]} : std::array<int, 3>{};
+    };
+    const std::array<int, 3> background = pixelAt(1, false);
+    for (const Row row : {Row{1, 0, 0.91f}, Row{5, 0, 0.55f}}) {
+        const std::array<int, 3> got = pixelAt(row.y, true);
+        const float want[3] = {shade.r * 255, shade.g * 255, shade.b * 255};
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(got[size_t(k)], background[size_t(k)] + (want[k] - background[size_t(k)]) * row.alpha,
+                        8)
+                << row.y << " channel " << k;
+    }
 }
 
 }  // namespace
