@@ -1,5 +1,6 @@
 // The world's registries of colliders and animators as objects join and leave them: the time per object
 // stays flat from 1k to 30k (the registries swap-remove or leave a hole; nothing scans them to remove one).
+// And a find by kind that reads the per-type registry instead of walking every object.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/render/Camera.h"
 
 namespace {
 
@@ -70,6 +72,19 @@ void BM_CreateAndDestroyAnimators(benchmark::State& state) {
     CreateAndDestroy<engine::Animator>(state);
 }
 BENCHMARK(BM_CreateAndDestroyAnimators)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+// Camera::main() in a world of n objects, the camera made last: costs what the cameras are, not a walk of
+// every object (the pointer raycasters ask it for every pointer event).
+void BM_MainCameraAmongObjects(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    engine::World world;
+    for (int i = 0; i < n; ++i) world.CreateGameObject("o");
+    engine::GameObject* go = world.CreateGameObject("Main Camera");
+    go->setTag("MainCamera");
+    go->AddComponent<engine::Camera>();
+    for (auto _ : state) benchmark::DoNotOptimize(engine::Camera::main());
+}
+BENCHMARK(BM_MainCameraAmongObjects)->Arg(1000)->Arg(10000)->Arg(30000);
 
 }  // namespace
 

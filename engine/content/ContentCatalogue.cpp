@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "engine/content/BackgroundDigest.h"
 #include "engine/content/BundleCache.h"
 #include "engine/content/CatalogueFile.h"
 #include "engine/content/ObjectTemplate.h"
@@ -93,14 +94,18 @@ struct AssetEntry {
 };
 
 // One bundle download, shared by every operation that needs the bundle while it runs. The bytes are
-// hashed as they are written to the temporary file, so they cross the disk once.
+// hashed as they are written to the temporary file, so they cross the disk once: a small bundle right in
+// the write, a large one on a thread of its own, in parallel with the transfer.
 struct Fetch {
+    static constexpr std::uint64_t kBackgroundDigestBytes = 1024 * 1024;
+
     std::string sha256;
     std::string path;
     std::uint64_t size = 0;
     fs::path temp;
     HttpOperation http;
-    std::shared_ptr<Sha256> digest = std::make_shared<Sha256>();
+    std::shared_ptr<Sha256> digest;
+    std::shared_ptr<BackgroundDigest> backgroundDigest;
     bool done = false;
     bool ok = false;
     ErrorKind errorKind = ErrorKind::None;
@@ -519,9 +524,17 @@ struct ContentCatalogue::Impl final : AssetSource {
                 // One byte more than declared is already a failure; zero would mean "no cap".
                 request.maxResponseBytes = std::max<std::uint64_t>(b.bundle.size, 1);
                 request.downloadPath = fetch->temp.string();
-                request.onDownloadBytes = [digest = fetch->digest](std::string_view piece) {
-                    digest->Update(piece);
-                };
+                if (b.bundle.size >= Fetch::kBackgroundDigestBytes) {
+                    fetch->backgroundDigest = std::make_shared<BackgroundDigest>();
+                    request.onDownloadBytes = [digest = fetch->backgroundDigest](std::string_view piece) {
+                        digest->Update(piece);
+                    };
+                } else {
+                    fetch->digest = std::make_shared<Sha256>();
+                    request.onDownloadBytes = [digest = fetch->digest](std::string_view piece) {
+                        digest->Update(piece);
+                    };
+                }
                 fetch->http = world.Service<engine::HttpClient>().Send(std::move(request));
                 fetches.emplace(fetch->sha256, fetch);
             }
@@ -546,8 +559,15 @@ struct ContentCatalogue::Impl final : AssetSource {
                 continue;
             }
             const OperationResult outcome = fetch.http.Outcome();
+            if (outcome.succeeded() && fetch.backgroundDigest && !fetch.backgroundDigest->Ready()) {
+                fetch.backgroundDigest->Finish();  // again on later frames: harmless
+                ++it;
+                continue;
+            }
             if (outcome.succeeded()) {
-                const std::string digest = fetch.digest->FinalHex().value_or(std::string());
+                const std::string digest =
+                    (fetch.backgroundDigest ? fetch.backgroundDigest->Result() : fetch.digest->FinalHex())
+                        .value_or(std::string());
                 bool integrity = false;
                 fetch.ok = cache.Commit(fetch.temp, fetch.sha256, fetch.size, digest, fetch.error, integrity);
                 if (fetch.ok) {

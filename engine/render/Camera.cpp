@@ -4,6 +4,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/detail/SceneOrder.h"
 
 namespace engine {
 
@@ -24,10 +25,14 @@ void Camera::Describe(TypeBuilder<Camera>& t) {
 Camera* Camera::main() {
     World* world = World::Current();
     if (!world) return nullptr;
-    for (Camera* camera : world->FindObjectsOfType<Camera>()) {
-        if (camera->isActiveAndEnabled() && camera->CompareTag("MainCamera")) return camera;
+    Camera* first = nullptr;
+    for (Camera* camera : world->ComponentsOf<Camera>()) {
+        if (!camera->isActiveAndEnabled() || !camera->gameObject()->scene() ||
+            !camera->CompareTag("MainCamera"))
+            continue;
+        if (!first || detail::FoundBefore(camera, first)) first = camera;
     }
-    return nullptr;
+    return first;
 }
 
 int Camera::pixelWidth() const {

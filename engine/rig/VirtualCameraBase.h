@@ -2,6 +2,7 @@
 // What every virtual camera shares: a priority for the brain's choice, follow and look-at targets, a lens,
 // and the state it computes once a frame while a brain shows it (live, or in a blend). A camera that is
 // updated moves its own object to the state it computed; one that is not live is left alone until it is.
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/core/Component.h"
@@ -43,7 +44,12 @@ protected:
     CameraState StateFromTransform() const;
 
 private:
+    friend class VirtualCameraRegistry;
+    static constexpr std::size_t kUnlisted = static_cast<std::size_t>(-1);
+
     CameraState state_;
+    std::size_t registryIndex_ = kUnlisted;  // its slot in the world's registry while enabled
+    std::uint64_t enableOrder_ = 0;
     bool hasHistory_ = false;
     std::int64_t updatedFrame_ = -1;
 };

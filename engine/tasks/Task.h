@@ -5,43 +5,102 @@
 //   NextFrame{}            resume in the next frame's task phase
 //   WaitForSeconds{s}      scaled time; WaitForSecondsRealtime{s} unscaled
 //   WaitForEndOfFrame{}    resume at the end of this frame
-//   WaitUntil{pred}        / WaitWhile{pred}, checked once a frame
-//   any object with `bool IsDone() const` (content handles, HTTP operations, scene loads), checked once a
-//   frame another Task           runs it nested, here and now, and resumes when it has ended a Coroutine (a
-//   task started on some component) resumes when that task has ended
+//   WaitUntil{pred}        / WaitWhile{pred}, checked at once and then once a frame
+//   any object with `bool IsDone() const` (content handles, HTTP operations, scene loads), checked at
+//                          once and then once a frame
+//   another Task           runs it nested, here and now, and resumes when it has ended
+//   a Coroutine            (a task started on some component) resumes when that task has ended
 // The task belongs to the component that started it: it ends, destroyed, when its owner is destroyed or
 // its owner's object is deactivated; disabling the component alone does not end it. Main thread only.
+// What a wait refers to (the predicate, the operation, the Coroutine) must outlive the wait: a temporary
+// in the co_await expression does, and so does a variable of the task.
 #include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace engine {
 
 class Task;
+class TaskScheduler;
+
+// The world's frame count and clocks, as the scheduler reads them.
+struct FrameClock {
+    std::int64_t frame = 0;
+    double time = 0;      // scaled
+    double realtime = 0;  // unscaled
+};
 
 namespace detail {
 
-enum class WaitKind : std::uint8_t { None, NextFrame, Seconds, RealSeconds, EndOfFrame, Until, Finished };
+using PollFn = bool (*)(const void* arg);
+struct FrameAwaiter;
+struct FrameWaits;
 
-struct TaskRecord {
-    std::coroutine_handle<> root;  // owned: destroying it destroys the whole nested chain
-    std::coroutine_handle<> leaf;  // the innermost suspended coroutine, resumed next
-    void* owner = nullptr;         // opaque: the component that started it
-    WaitKind wait = WaitKind::None;
-    std::int64_t waitFrame = 0;       // frame in which the wait began
-    std::uint64_t waitSeq = 0;        // global order of waits, so a phase never resumes a wait it created
-    double until = 0;                 // Seconds / RealSeconds
-    std::function<bool()> predicate;  // Until
-    bool running = false;
-    bool finished = false;
-    bool cancelled = false;
+// What a task's coroutines know of their task: the scheduler's frame waits, the task's slot there and
+// the generation that marks the task running (the slot's generation moves on when the task ends).
+struct TaskLink {
+    FrameWaits* waits = nullptr;
+    std::uint32_t slot = 0;
+    std::uint32_t generation = 0;
 };
 
-void BeginWait(TaskRecord* record, std::coroutine_handle<> leaf, WaitKind kind, double seconds = 0,
-               std::function<bool()> predicate = {});
+struct FrameWait {
+    std::coroutine_handle<> handle;      // the coroutine to resume (the innermost one of a nested chain)
+    const FrameAwaiter* poll = nullptr;  // resumes once its poll holds; none: next frame
+    std::uint32_t slot;
+    std::uint32_t generation;  // stale once the task has ended: skipped, the handle never touched
+};
+
+// A growable array of frame waits whose append is a compare and a store: growing is out of line.
+class FrameWaitList {
+public:
+    void push_back(const FrameWait& w) {
+        if (size_ == capacity_) [[unlikely]]
+            Grow();
+        data_[size_++] = w;
+    }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const FrameWait& operator[](std::size_t i) const { return data_[i]; }
+    void clear() { size_ = 0; }
+    void swap(FrameWaitList& o) noexcept {
+        data_.swap(o.data_);
+        std::swap(size_, o.size_);
+        std::swap(capacity_, o.capacity_);
+    }
+
+private:
+    void Grow();
+    std::unique_ptr<FrameWait[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// One scheduler's frame waits (next frame, and polls checked once a frame) in the order they began;
+// those from `split` on began in `frame`. A frame wait is queued inline, with no call.
+struct FrameWaits {
+    FrameWaitList queue;
+    std::size_t split = 0;
+    std::int64_t frame = 0;
+    const FrameClock* clock = nullptr;
+    TaskScheduler* scheduler = nullptr;
+
+    void Push(const FrameWait& w) {
+        if (const std::int64_t now = clock->frame; now != frame) {
+            frame = now;
+            split = queue.size();
+        }
+        queue.push_back(w);
+    }
+};
+
+void QueueTimedWait(const TaskLink& link, std::coroutine_handle<> h, double seconds, bool realtime);
+void QueueEndOfFrameWait(const TaskLink& link, std::coroutine_handle<> h);
+void TaskFinished(const TaskLink& link);
 void LogTaskException();
 
 }  // namespace detail
@@ -61,18 +120,26 @@ struct WaitWhile {
     std::function<bool()> predicate;
 };
 
-// Weak handle to a started task.
+// Weak handle to a started task; safe to keep beyond its task and its world.
 class Coroutine {
 public:
     Coroutine() = default;
-    explicit Coroutine(std::weak_ptr<detail::TaskRecord> r) : record_(std::move(r)) {}
     // True while the task has not ended (and was not stopped).
-    bool Running() const;
+    bool Running() const {
+        const auto generations = generations_.lock();
+        return generations && slot_ < generations->size() && (*generations)[slot_] == generation_;
+    }
     bool IsDone() const { return !Running(); }
-    const std::weak_ptr<detail::TaskRecord>& record() const { return record_; }
 
 private:
-    std::weak_ptr<detail::TaskRecord> record_;
+    friend class TaskScheduler;
+    Coroutine(std::weak_ptr<const std::vector<std::uint32_t>> generations, std::uint32_t slot,
+              std::uint32_t generation)
+        : generations_(std::move(generations)), slot_(slot), generation_(generation) {}
+
+    std::weak_ptr<const std::vector<std::uint32_t>> generations_;
+    std::uint32_t slot_ = 0;
+    std::uint32_t generation_ = 0;
 };
 
 template <class T>
@@ -92,7 +159,7 @@ public:
     };
 
     struct promise_type {
-        detail::TaskRecord* record = nullptr;
+        detail::TaskLink link;
         std::coroutine_handle<> continuation;
 
         Task get_return_object() { return Task(Handle::from_promise(*this)); }
@@ -131,23 +198,30 @@ private:
 
 namespace detail {
 
-struct WaitAwaiter {
-    WaitKind kind;
-    double seconds = 0;
-    std::function<bool()> predicate;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(Task::Handle h) {
-        BeginWait(h.promise().record, h, kind, seconds, std::move(predicate));
+// Next frame (no poll), or checked at once and then once a frame until poll(arg) holds.
+struct FrameAwaiter {
+    PollFn poll = nullptr;
+    const void* arg = nullptr;
+    bool await_ready() const { return poll && poll(arg); }
+    void await_suspend(Task::Handle h) const {
+        const TaskLink& link = h.promise().link;
+        if (!link.waits) return;  // a task awaited outside the scheduler: nothing will resume it
+        link.waits->Push(FrameWait{h, poll ? this : nullptr, link.slot, link.generation});
     }
     void await_resume() const noexcept {}
 };
 
-struct ReadyUntilAwaiter {
-    std::function<bool()> predicate;
-    bool await_ready() const { return predicate(); }
-    void await_suspend(Task::Handle h) {
-        BeginWait(h.promise().record, h, WaitKind::Until, 0, std::move(predicate));
-    }
+struct TimedAwaiter {
+    double seconds;
+    bool realtime;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Task::Handle h) const { QueueTimedWait(h.promise().link, h, seconds, realtime); }
+    void await_resume() const noexcept {}
+};
+
+struct EndOfFrameAwaiter {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Task::Handle h) const { QueueEndOfFrameWait(h.promise().link, h); }
     void await_resume() const noexcept {}
 };
 
@@ -156,46 +230,54 @@ struct NestedAwaiter {
     bool await_ready() const noexcept { return !child.Valid(); }
     std::coroutine_handle<> await_suspend(Task::Handle parent) {
         auto c = child.handle();
-        c.promise().record = parent.promise().record;
+        c.promise().link = parent.promise().link;
         c.promise().continuation = parent;
-        if (auto* r = parent.promise().record) r->leaf = c;
         return c;
     }
     void await_resume() const noexcept {}
 };
 
-bool CoroutineRunning(const Coroutine& c);
+inline bool PredicateHolds(const void* p) {
+    return (*static_cast<const std::function<bool()>*>(p))();
+}
+inline bool PredicateFails(const void* p) {
+    return !(*static_cast<const std::function<bool()>*>(p))();
+}
+inline bool CoroutineEnded(const void* c) {
+    return !static_cast<const Coroutine*>(c)->Running();
+}
+template <class Op>
+bool OperationDone(const void* op) {
+    return static_cast<const Op*>(op)->IsDone();
+}
 
 }  // namespace detail
 
+// The awaiters keep a pointer to what they wait on, never a copy: the awaited object outlives the wait.
 template <class A>
 decltype(auto) Task::promise_type::await_transform(A&& a) {
     using D = std::remove_cvref_t<A>;
     if constexpr (std::is_same_v<D, NextFrame>) {
-        return detail::WaitAwaiter{detail::WaitKind::NextFrame};
+        return detail::FrameAwaiter{};
     } else if constexpr (std::is_same_v<D, WaitForEndOfFrame>) {
-        return detail::WaitAwaiter{detail::WaitKind::EndOfFrame};
+        return detail::EndOfFrameAwaiter{};
     } else if constexpr (std::is_same_v<D, WaitForSeconds>) {
-        return detail::WaitAwaiter{detail::WaitKind::Seconds, a.seconds};
+        return detail::TimedAwaiter{a.seconds, false};
     } else if constexpr (std::is_same_v<D, WaitForSecondsRealtime>) {
-        return detail::WaitAwaiter{detail::WaitKind::RealSeconds, a.seconds};
+        return detail::TimedAwaiter{a.seconds, true};
     } else if constexpr (std::is_same_v<D, WaitUntil>) {
-        return detail::ReadyUntilAwaiter{a.predicate};
+        return detail::FrameAwaiter{&detail::PredicateHolds, &a.predicate};
     } else if constexpr (std::is_same_v<D, WaitWhile>) {
-        auto p = a.predicate;
-        return detail::ReadyUntilAwaiter{[p] { return !p(); }};
+        return detail::FrameAwaiter{&detail::PredicateFails, &a.predicate};
     } else if constexpr (std::is_same_v<D, Task>) {
-        static_assert(std::is_rvalue_reference_v<A&&>,
-                      "co_await a Task by value: co_await Sub() or std::move(t)");
+        static_assert(std::is_same_v<A, Task>, "co_await a Task by value: co_await Sub() or std::move(t)");
         return detail::NestedAwaiter{std::forward<A>(a)};
     } else if constexpr (std::is_same_v<D, Coroutine>) {
-        Coroutine c = a;
-        return detail::ReadyUntilAwaiter{[c] { return !detail::CoroutineRunning(c); }};
+        return detail::FrameAwaiter{&detail::CoroutineEnded, &a};
     } else if constexpr (PolledOperation<D>) {
-        static_assert(std::is_lvalue_reference_v<A&&>,
+        static_assert(std::is_lvalue_reference_v<A>,
                       "keep the operation in a variable and co_await the variable, so it outlives the wait");
-        const D* op = &a;
-        return detail::ReadyUntilAwaiter{[op] { return op->IsDone(); }};
+        return detail::FrameAwaiter{&detail::OperationDone<D>, &a};
     } else {
         return std::forward<A>(a);
     }
@@ -203,11 +285,8 @@ decltype(auto) Task::promise_type::await_transform(A&& a) {
 
 inline std::coroutine_handle<> Task::FinalAwaiter::await_suspend(Handle h) noexcept {
     auto& p = h.promise();
-    if (p.continuation) {
-        if (p.record) p.record->leaf = p.continuation;
-        return p.continuation;
-    }
-    if (p.record) p.record->finished = true;
+    if (p.continuation) return p.continuation;
+    if (p.link.waits) detail::TaskFinished(p.link);
     return std::noop_coroutine();
 }
 

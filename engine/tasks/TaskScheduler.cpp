@@ -15,25 +15,69 @@ struct CurrentGuard {
     TaskScheduler* previous;
     explicit CurrentGuard(TaskScheduler* s) : previous(g_current) { g_current = s; }
     ~CurrentGuard() { g_current = previous; }
+    CurrentGuard(const CurrentGuard&) = delete;
+    CurrentGuard& operator=(const CurrentGuard&) = delete;
 };
+
+// Heap order: the earliest due first, ties in the order they were queued.
+template <class Entry>
+bool Later(const Entry& a, const Entry& b) {
+    if constexpr (requires { a.until; }) {
+        return a.until > b.until || (a.until == b.until && a.seq > b.seq);
+    } else {
+        return a.due > b.due || (a.due == b.due && a.seq > b.seq);
+    }
+}
+
+template <class Entry>
+void PushHeap(std::vector<Entry>& heap, const Entry& e) {
+    heap.push_back(e);
+    std::push_heap(heap.begin(), heap.end(), Later<Entry>);
+}
+
+template <class Entry>
+Entry PopHeap(std::vector<Entry>& heap) {
+    std::pop_heap(heap.begin(), heap.end(), Later<Entry>);
+    Entry e = heap.back();
+    heap.pop_back();
+    return e;
+}
+
+// Stale entries are skipped when they come up; they are swept out only once they outnumber the live ones.
+bool WorthSweeping(std::size_t stale, std::size_t size) {
+    return stale > 64 && stale * 2 > size;
+}
 
 }  // namespace
 
 namespace detail {
 
-void BeginWait(TaskRecord* record, std::coroutine_handle<> leaf, WaitKind kind, double seconds,
-               std::function<bool()> predicate) {
-    if (!record) return;  // a task awaited outside the scheduler: nothing will resume it
-    TaskScheduler* s = TaskScheduler::Current();
-    record->leaf = leaf;
-    record->wait = kind;
-    record->predicate = std::move(predicate);
-    if (s) {
-        record->waitFrame = s->clock().frame;
-        record->waitSeq = s->NextWaitSeq();
-        if (kind == WaitKind::Seconds) record->until = s->clock().time + seconds;
-        if (kind == WaitKind::RealSeconds) record->until = s->clock().realtime + seconds;
-    }
+void QueueTimedWait(const TaskLink& link, std::coroutine_handle<> h, double seconds, bool realtime) {
+    if (!link.waits) return;
+    TaskScheduler& s = *link.waits->scheduler;
+    const FrameClock& clock = *s.clock_;
+    s.slots_[link.slot].timed = realtime ? 2 : 1;
+    PushHeap(realtime ? s.realSeconds_ : s.seconds_,
+             TaskScheduler::TimedWait{(realtime ? clock.realtime : clock.time) + seconds, ++s.seq_, h,
+                                      clock.frame, link.slot, link.generation});
+}
+
+void QueueEndOfFrameWait(const TaskLink& link, std::coroutine_handle<> h) {
+    if (!link.waits) return;
+    link.waits->scheduler->endOfFrame_.push_back({h, link.slot, link.generation});
+}
+
+void TaskFinished(const TaskLink& link) {
+    TaskScheduler& s = *link.waits->scheduler;
+    if (s.Live(link.slot, link.generation)) s.End(link.slot);  // a stopped task that ran on stays stopped
+}
+
+void FrameWaitList::Grow() {
+    const std::size_t capacity = capacity_ == 0 ? 64 : capacity_ * 2;
+    auto data = std::make_unique<FrameWait[]>(capacity);
+    std::copy(data_.get(), data_.get() + size_, data.get());
+    data_ = std::move(data);
+    capacity_ = capacity;
 }
 
 void LogTaskException() {
@@ -46,22 +90,16 @@ void LogTaskException() {
     }
 }
 
-bool CoroutineRunning(const Coroutine& c) {
-    return c.Running();
-}
-
 }  // namespace detail
 
-bool Coroutine::Running() const {
-    auto r = record_.lock();
-    return r && !r->finished && !r->cancelled;
+TaskScheduler::TaskScheduler() : generations_(std::make_shared<std::vector<std::uint32_t>>()) {
+    frameWaits_.scheduler = this;
 }
 
-TaskScheduler::TaskScheduler() = default;
-
 TaskScheduler::~TaskScheduler() {
-    for (auto& r : tasks_) {
-        if (r->root) r->root.destroy();
+    ++depth_;  // nothing is collected while the frames go; index loop: a frame's RAII may start a task
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (auto root = std::exchange(slots_[i].root, {})) root.destroy();
     }
 }
 
@@ -71,157 +109,273 @@ TaskScheduler* TaskScheduler::Current() {
 
 Coroutine TaskScheduler::Start(void* owner, Task task) {
     if (!task.Valid()) return {};
-    auto record = std::make_shared<detail::TaskRecord>();
+    std::uint32_t slot;
+    if (freeSlots_.empty()) {
+        slot = static_cast<std::uint32_t>(slots_.size());
+        slots_.emplace_back();
+        generations_->push_back(0);
+    } else {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    }
+    const std::uint32_t generation = (*generations_)[slot];
     auto handle = task.Release();
-    handle.promise().record = record.get();
-    record->root = handle;
-    record->leaf = handle;
-    record->owner = owner;
-    tasks_.push_back(record);
-    Coroutine result(record);
-    Resume(*record);
+    handle.promise().link = {&frameWaits_, slot, generation};
+    Slot& s = slots_[slot];
+    s.root = handle;
+    s.owner = owner;
+    s.timed = 0;
+    Owned& o = owners_[owner];
+    s.prevOwned = kNone;
+    s.nextOwned = o.tasks;
+    if (o.tasks != kNone) slots_[o.tasks].prevOwned = slot;
+    o.tasks = slot;
+    ++running_;
+
+    Coroutine result(generations_, slot, generation);
+    {
+        CurrentGuard guard(this);
+        ++depth_;
+        handle.resume();  // at once, up to its first wait
+        --depth_;
+    }
     if (depth_ == 0) Collect();
     return result;
 }
 
 void TaskScheduler::Stop(const Coroutine& coroutine) {
-    if (auto r = coroutine.record().lock()) {
-        r->cancelled = true;
-        dirty_ = true;
-    }
+    if (coroutine.generations_.lock() != generations_) return;  // not one of ours, or its world is gone
+    if (coroutine.slot_ < slots_.size() && Live(coroutine.slot_, coroutine.generation_)) End(coroutine.slot_);
 }
 
 void TaskScheduler::StopAll(const void* owner) {
-    for (auto& r : tasks_) {
-        if (r->owner == owner) {
-            r->cancelled = true;
-            dirty_ = true;
-        }
+    const auto it = owners_.find(owner);
+    if (it == owners_.end() || it->second.tasks == kNone) return;
+    std::uint32_t slot = it->second.tasks;
+    while (slot != kNone) {
+        const std::uint32_t next = slots_[slot].nextOwned;
+        End(slot);  // may forget the owner
+        slot = next;
     }
     if (depth_ == 0) Collect();
 }
 
+// The task ends now (its generation moves on, so its waits go stale); its frames go at the next Collect.
+void TaskScheduler::End(std::uint32_t slot) {
+    ++(*generations_)[slot];
+    --running_;
+    UnlinkTask(slot);
+    Slot& s = slots_[slot];
+    if (s.timed != 0) ++(s.timed == 1 ? staleSeconds_ : staleRealSeconds_);
+    s.timed = 0;
+    ended_.push_back(slot);
+}
+
+void TaskScheduler::UnlinkTask(std::uint32_t slot) {
+    Slot& s = slots_[slot];
+    if (s.prevOwned != kNone) {
+        slots_[s.prevOwned].nextOwned = s.nextOwned;
+    } else if (const auto it = owners_.find(s.owner); it != owners_.end() && it->second.tasks == slot) {
+        it->second.tasks = s.nextOwned;
+        if (s.nextOwned == kNone && it->second.invokes == kNone) owners_.erase(it);
+    }
+    if (s.nextOwned != kNone) slots_[s.nextOwned].prevOwned = s.prevOwned;
+    s.prevOwned = s.nextOwned = kNone;
+    s.owner = nullptr;
+}
+
+void TaskScheduler::Collect() {
+    if (depth_ > 0 || collecting_) return;
+    collecting_ = true;
+    // Index loop: destroying a frame may end or start other tasks.
+    for (std::size_t i = 0; i < ended_.size(); ++i) {
+        const std::uint32_t slot = ended_[i];
+        auto root = std::exchange(slots_[slot].root, {});
+        freeSlots_.push_back(slot);  // its generation has moved on: nothing refers to the old task
+        if (root) root.destroy();    // RAII in the frames releases what the task held (requests abort)
+    }
+    ended_.clear();
+    collecting_ = false;
+}
+
+void TaskScheduler::ResumeFrameWaits() {
+    detail::FrameWaits& waits = frameWaits_;
+    const std::int64_t frame = clock_->frame;
+    // The waits that began in this frame (in its updates, say) wait for the next one.
+    const std::size_t due = waits.frame == frame ? waits.split : waits.queue.size();
+    if (due == 0) return;
+    resuming_.swap(waits.queue);
+    for (std::size_t i = due; i < resuming_.size(); ++i) waits.queue.push_back(resuming_[i]);
+    waits.frame = frame;
+    waits.split = 0;
+    {
+        CurrentGuard guard(this);
+        ++depth_;
+        for (std::size_t i = 0; i < due; ++i) {
+            const detail::FrameWait& w = resuming_[i];
+            if (!Live(w.slot, w.generation)) continue;
+            if (w.poll && !w.poll->poll(w.poll->arg)) {
+                waits.queue.push_back(w);
+                continue;
+            }
+            w.handle.resume();
+        }
+        --depth_;
+    }
+    resuming_.clear();
+    Collect();
+}
+
+void TaskScheduler::ResumeTimed(std::vector<TimedWait>& heap, std::size_t& stale, double now) {
+    if (WorthSweeping(stale, heap.size())) {
+        std::erase_if(heap, [this](const TimedWait& w) { return !Live(w.slot, w.generation); });
+        std::make_heap(heap.begin(), heap.end(), Later<TimedWait>);
+        stale = 0;
+    }
+    const std::int64_t frame = clock_->frame;
+    while (!heap.empty() && heap.front().until <= now) {
+        const TimedWait w = PopHeap(heap);
+        if (!Live(w.slot, w.generation)) {
+            if (stale > 0) --stale;
+            continue;
+        }
+        if (w.frame >= frame) {
+            timedLater_.push_back(w);  // began in this frame: due from the next one on
+            continue;
+        }
+        slots_[w.slot].timed = 0;
+        w.handle.resume();
+    }
+    for (const TimedWait& w : timedLater_) PushHeap(heap, w);
+    timedLater_.clear();
+}
+
+void TaskScheduler::ResumeTimedWaits() {
+    {
+        CurrentGuard guard(this);
+        ++depth_;
+        ResumeTimed(seconds_, staleSeconds_, clock_->time);
+        ResumeTimed(realSeconds_, staleRealSeconds_, clock_->realtime);
+        --depth_;
+    }
+    Collect();
+
+    const std::int64_t frame = clock_->frame;
+    const double time = clock_->time;
+    if (WorthSweeping(staleInvokes_, dueInvokes_.size())) {
+        std::erase_if(dueInvokes_, [this](const DueInvoke& e) {
+            const InvokeRecord& i = invokes_[e.slot];
+            return !i.live || i.generation != e.generation;
+        });
+        std::make_heap(dueInvokes_.begin(), dueInvokes_.end(), Later<DueInvoke>);
+        staleInvokes_ = 0;
+    }
+    while (!dueInvokes_.empty() && dueInvokes_.front().due <= time) {
+        DueInvoke e = PopHeap(dueInvokes_);
+        InvokeRecord& i = invokes_[e.slot];
+        if (!i.live || i.generation != e.generation) {
+            if (staleInvokes_ > 0) --staleInvokes_;
+            continue;
+        }
+        if (i.frame >= frame) {
+            invokesLater_.push_back(e);
+            continue;
+        }
+        void* owner = i.owner;
+        std::string method;
+        if (i.repeat > 0) {
+            method = i.method;
+            i.due += i.repeat;
+            e.due = i.due;
+            e.seq = ++seq_;
+            invokesLater_.push_back(e);  // at most once a frame
+        } else {
+            method = std::move(i.method);
+            FreeInvoke(e.slot);
+            --staleInvokes_;  // its one entry is the one taken off the heap
+        }
+        // An invoke due while its owner may not run is dropped, as a disabled caller's would be.
+        if (ownerCheck_ && !ownerCheck_(owner)) continue;
+        if (invokeCall_) invokeCall_(owner, method);  // may schedule or cancel invokes
+    }
+    for (const DueInvoke& e : invokesLater_) PushHeap(dueInvokes_, e);
+    invokesLater_.clear();
+}
+
+void TaskScheduler::ResumeEndOfFrame() {
+    if (endOfFrame_.empty()) return;
+    endingFrame_.swap(endOfFrame_);  // waits begun from here on go to the next frame's end
+    {
+        CurrentGuard guard(this);
+        ++depth_;
+        for (const EndOfFrameWait& w : endingFrame_) {
+            if (Live(w.slot, w.generation)) w.handle.resume();
+        }
+        --depth_;
+    }
+    endingFrame_.clear();
+    Collect();
+}
+
 void TaskScheduler::Invoke(void* owner, std::string_view method, float delay, float repeat) {
-    invokes_.push_back(InvokeRecord{owner, std::string(method), clock_->time + delay, repeat, clock_->frame});
+    std::uint32_t slot;
+    if (freeInvokes_.empty()) {
+        slot = static_cast<std::uint32_t>(invokes_.size());
+        invokes_.emplace_back();
+    } else {
+        slot = freeInvokes_.back();
+        freeInvokes_.pop_back();
+    }
+    InvokeRecord& i = invokes_[slot];
+    i.owner = owner;
+    i.method.assign(method);
+    i.due = clock_->time + delay;
+    i.repeat = repeat;
+    i.frame = clock_->frame;
+    i.live = true;
+    Owned& o = owners_[owner];
+    i.prevOwned = kNone;
+    i.nextOwned = o.invokes;
+    if (o.invokes != kNone) invokes_[o.invokes].prevOwned = slot;
+    o.invokes = slot;
+    PushHeap(dueInvokes_, DueInvoke{i.due, ++seq_, slot, i.generation});
+}
+
+// Frees a live invoke's slot; its heap entry goes stale.
+void TaskScheduler::FreeInvoke(std::uint32_t slot) {
+    InvokeRecord& i = invokes_[slot];
+    if (i.prevOwned != kNone) {
+        invokes_[i.prevOwned].nextOwned = i.nextOwned;
+    } else if (const auto it = owners_.find(i.owner); it != owners_.end() && it->second.invokes == slot) {
+        it->second.invokes = i.nextOwned;
+        if (i.nextOwned == kNone && !it->second.tasks) owners_.erase(it);
+    }
+    if (i.nextOwned != kNone) invokes_[i.nextOwned].prevOwned = i.prevOwned;
+    i.prevOwned = i.nextOwned = kNone;
+    i.live = false;
+    i.owner = nullptr;
+    ++i.generation;
+    freeInvokes_.push_back(slot);
+    ++staleInvokes_;
 }
 
 void TaskScheduler::CancelInvoke(const void* owner, std::string_view method) {
-    for (auto& i : invokes_) {
-        if (i.owner == owner && (method.empty() || i.method == method)) i.cancelled = true;
+    const auto it = owners_.find(owner);
+    if (it == owners_.end()) return;
+    for (std::uint32_t s = it->second.invokes; s != kNone;) {
+        const std::uint32_t next = invokes_[s].nextOwned;
+        if (method.empty() || invokes_[s].method == method) FreeInvoke(s);  // may forget the owner
+        s = next;
     }
 }
 
 bool TaskScheduler::IsInvoking(const void* owner, std::string_view method) const {
-    return std::any_of(invokes_.begin(), invokes_.end(), [&](const InvokeRecord& i) {
-        return !i.cancelled && i.owner == owner && i.method == method;
-    });
-}
-
-void TaskScheduler::Resume(detail::TaskRecord& r) {
-    if (r.finished || r.cancelled || !r.leaf) return;
-    CurrentGuard guard(this);
-    ++depth_;
-    r.wait = detail::WaitKind::None;
-    if (r.predicate) r.predicate = nullptr;
-    r.running = true;
-    r.leaf.resume();
-    r.running = false;
-    --depth_;
-    if (r.finished || r.cancelled) dirty_ = true;
-}
-
-template <class Pred>
-void TaskScheduler::RunPhase(Pred due) {
-    const std::uint64_t phaseSeq = waitSeq_;
-    CurrentGuard guard(this);
-    // Records are collected only after the phase (depth_ holds Collect off, whatever a predicate or a
-    // task stops), so a plain pointer is enough. Index loop: tasks started during the phase are appended
-    // and skipped by the sequence test.
-    ++depth_;
-    for (size_t i = 0; i < tasks_.size(); ++i) {
-        detail::TaskRecord& r = *tasks_[i];
-        if (r.finished || r.cancelled || r.running) continue;
-        if (r.waitSeq > phaseSeq || !due(r)) continue;
-        Resume(r);
+    const auto it = owners_.find(owner);
+    if (it == owners_.end()) return false;
+    for (std::uint32_t s = it->second.invokes; s != kNone; s = invokes_[s].nextOwned) {
+        if (invokes_[s].method == method) return true;
     }
-    --depth_;
-    Collect();
-}
-
-void TaskScheduler::ResumeFrameWaits() {
-    const auto frame = clock_->frame;
-    RunPhase([frame](detail::TaskRecord& r) {
-        switch (r.wait) {
-            case detail::WaitKind::NextFrame:
-                return r.waitFrame < frame;
-            case detail::WaitKind::Until:
-                return r.waitFrame < frame && (!r.predicate || r.predicate());
-            default:
-                return false;
-        }
-    });
-}
-
-void TaskScheduler::ResumeTimedWaits() {
-    const auto frame = clock_->frame;
-    const double time = clock_->time, real = clock_->realtime;
-    RunPhase([=](detail::TaskRecord& r) {
-        if (r.waitFrame >= frame) return false;
-        if (r.wait == detail::WaitKind::Seconds) return time >= r.until;
-        if (r.wait == detail::WaitKind::RealSeconds) return real >= r.until;
-        return false;
-    });
-
-    // Invokes: index loop, since an invoked method may schedule more.
-    const size_t count = invokes_.size();
-    for (size_t i = 0; i < count; ++i) {
-        if (invokes_[i].cancelled) continue;
-        if (invokes_[i].frame >= frame || time < invokes_[i].due) continue;
-        void* owner = invokes_[i].owner;
-        std::string method = invokes_[i].method;
-        if (invokes_[i].repeat > 0) {
-            invokes_[i].due += invokes_[i].repeat;
-        } else {
-            invokes_[i].cancelled = true;
-        }
-        // An invoke due while its owner may not run is dropped, as a disabled caller's would be.
-        if (ownerCheck_ && !ownerCheck_(owner)) continue;
-        if (invokeCall_) invokeCall_(owner, method);
-    }
-    std::erase_if(invokes_, [](const InvokeRecord& i) { return i.cancelled; });
-}
-
-void TaskScheduler::ResumeEndOfFrame() {
-    RunPhase([](detail::TaskRecord& r) { return r.wait == detail::WaitKind::EndOfFrame; });
-}
-
-void TaskScheduler::Collect() {
-    if (!dirty_ || depth_ > 0) return;
-    dirty_ = false;
-    auto dead = std::stable_partition(tasks_.begin(), tasks_.end(), [](const auto& r) {
-        return !(r->finished || r->cancelled) || r->running;
-    });
-    std::vector<std::shared_ptr<detail::TaskRecord>> doomed(std::make_move_iterator(dead),
-                                                            std::make_move_iterator(tasks_.end()));
-    tasks_.erase(dead, tasks_.end());
-    for (auto& r : doomed) {
-        r->finished = r->finished || !r->cancelled;
-        r->cancelled = r->cancelled;
-        if (r->root) {
-            auto root = std::exchange(r->root, {});
-            r->leaf = {};
-            root.destroy();  // RAII in the frames releases what the task held (requests abort)
-        }
-    }
-}
-
-size_t TaskScheduler::TaskCount() const {
-    return static_cast<size_t>(std::count_if(tasks_.begin(), tasks_.end(),
-                                             [](const auto& r) { return !r->finished && !r->cancelled; }));
-}
-
-size_t TaskScheduler::WaitingCount() const {
-    return TaskCount();
+    return false;
 }
 
 }  // namespace engine

@@ -1,25 +1,23 @@
 #pragma once
 // Runs the world's frame tasks and invokes. Owned by the World; each frame the world calls the phases in
-// order: ResumeFrameWaits, ResumeTimedWaits (with due invokes), ResumeEndOfFrame. An owner is an opaque
-// key: the world stops an owner's tasks (StopAll) when the owner goes or its object is deactivated and its
-// invokes (CancelInvoke) when it goes, and tells the scheduler through two functions whether an owner's
-// invoke may run now and how to call an invoked method. A stopped record is destroyed, with its coroutine
-// frames, at the next phase (never while it runs).
+// order: ResumeFrameWaits, ResumeTimedWaits (with due invokes), ResumeEndOfFrame. Each kind of wait has a
+// queue of its own: frame waits (next frame, and polls checked once a frame) in the order they began, a
+// heap per clock for timed waits, and a list of end-of-frame waits; invokes have a heap of their own. A
+// phase resumes only the waits that began before it. An owner is an opaque key: the world stops an owner's
+// tasks (StopAll) when the owner goes or its object is deactivated and its invokes (CancelInvoke) when it
+// goes, and tells the scheduler through two functions whether an owner's invoke may run now and how to
+// call an invoked method. A stopped task's coroutine frames are destroyed after the phase that stopped it
+// (at once when no phase or task is running), never while it runs.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/tasks/Task.h"
 
 namespace engine {
-
-struct FrameClock {
-    std::int64_t frame = 0;
-    double time = 0;      // scaled
-    double realtime = 0;  // unscaled
-};
 
 class TaskScheduler {
 public:
@@ -31,7 +29,10 @@ public:
     using OwnerCheck = bool (*)(const void* owner);  // may its due invokes run now
     using InvokeCall = void (*)(void* owner, const std::string& method);
 
-    void SetClock(const FrameClock* clock) { clock_ = clock; }
+    void SetClock(const FrameClock* clock) {
+        clock_ = clock;
+        frameWaits_.clock = clock;
+    }
     // Whether an owner's due invokes may run now (unset: always); a due invoke that may not is dropped.
     void SetOwnerCheck(OwnerCheck check) { ownerCheck_ = check; }
     void SetInvokeCall(InvokeCall call) { invokeCall_ = call; }
@@ -48,37 +49,103 @@ public:
     void ResumeTimedWaits();
     void ResumeEndOfFrame();
 
-    size_t TaskCount() const;
-    size_t WaitingCount() const;
+    // Tasks started and not yet ended or stopped.
+    size_t TaskCount() const { return running_; }
+    size_t WaitingCount() const { return running_; }
 
-    // The scheduler whose phase is running or whose Start is on the stack (for waits begun in a task).
+    // The scheduler whose phase is running or whose Start is on the stack.
     static TaskScheduler* Current();
-    std::uint64_t NextWaitSeq() { return ++waitSeq_; }
     const FrameClock& clock() const { return *clock_; }
 
 private:
+    friend void detail::QueueTimedWait(const detail::TaskLink&, std::coroutine_handle<>, double, bool);
+    friend void detail::QueueEndOfFrameWait(const detail::TaskLink&, std::coroutine_handle<>);
+    friend void detail::TaskFinished(const detail::TaskLink&);
+
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+
+    // A task's bookkeeping; whether it runs is its generation, kept apart (generations_) so that the
+    // resume loops read one small array.
+    struct Slot {
+        std::coroutine_handle<> root;     // owned: destroying it destroys the whole nested chain
+        void* owner = nullptr;            // opaque: the component that started it
+        std::uint32_t prevOwned = kNone;  // the owner's other running tasks
+        std::uint32_t nextOwned = kNone;
+        // Which timed heap holds its wait (0: none, 1: scaled, 2: realtime), to count the entry as stale
+        // there once the task ends.
+        std::uint8_t timed = 0;
+    };
+    struct TimedWait {
+        double until;
+        std::uint64_t seq;  // ties resume in the order the waits began
+        std::coroutine_handle<> handle;
+        std::int64_t frame;  // began in: never resumed in that frame
+        std::uint32_t slot;
+        std::uint32_t generation;
+    };
+    struct EndOfFrameWait {
+        std::coroutine_handle<> handle;
+        std::uint32_t slot;
+        std::uint32_t generation;
+    };
     struct InvokeRecord {
-        void* owner;
+        void* owner = nullptr;
         std::string method;
+        double due = 0;
+        float repeat = -1;
+        std::int64_t frame = 0;        // scheduled in: never called in that frame
+        std::uint32_t generation = 0;  // moves on when the slot is freed, so its heap entry goes stale
+        std::uint32_t prevOwned = kNone;
+        std::uint32_t nextOwned = kNone;
+        bool live = false;
+    };
+    struct DueInvoke {
         double due;
-        float repeat;
-        std::int64_t frame;
-        bool cancelled = false;
+        std::uint64_t seq;
+        std::uint32_t slot;
+        std::uint32_t generation;
+    };
+    // An owner's running tasks and pending invokes, as intrusive lists of slots.
+    struct Owned {
+        std::uint32_t tasks = kNone;
+        std::uint32_t invokes = kNone;
     };
 
-    void Resume(detail::TaskRecord& r);
+    bool Live(std::uint32_t slot, std::uint32_t generation) const {
+        return (*generations_)[slot] == generation;
+    }
+    void End(std::uint32_t slot);
     void Collect();
-    template <class Pred>
-    void RunPhase(Pred due);
+    void UnlinkTask(std::uint32_t slot);
+    void ResumeTimed(std::vector<TimedWait>& heap, std::size_t& stale, double now);
+    void FreeInvoke(std::uint32_t slot);
 
-    std::vector<std::shared_ptr<detail::TaskRecord>> tasks_;
+    detail::FrameWaits frameWaits_;
+    detail::FrameWaitList resuming_;  // the frame waits a phase is resuming
+    std::vector<TimedWait> seconds_, realSeconds_;
+    std::size_t staleSeconds_ = 0, staleRealSeconds_ = 0;  // entries of ended tasks in those heaps
+    std::vector<TimedWait> timedLater_;
+    std::vector<EndOfFrameWait> endOfFrame_, endingFrame_;
+
+    std::vector<Slot> slots_;
+    std::shared_ptr<std::vector<std::uint32_t>> generations_;  // per slot; Coroutine handles read it
+    std::vector<std::uint32_t> freeSlots_;
+    std::vector<std::uint32_t> ended_;  // tasks whose frames are still to be destroyed
+    std::unordered_map<const void*, Owned> owners_;
+
     std::vector<InvokeRecord> invokes_;
+    std::vector<std::uint32_t> freeInvokes_;
+    std::vector<DueInvoke> dueInvokes_;
+    std::vector<DueInvoke> invokesLater_;
+    std::size_t staleInvokes_ = 0;
+
     const FrameClock* clock_ = nullptr;
     OwnerCheck ownerCheck_ = nullptr;
     InvokeCall invokeCall_ = nullptr;
-    std::uint64_t waitSeq_ = 0;
+    std::uint64_t seq_ = 0;
+    std::size_t running_ = 0;
     int depth_ = 0;
-    bool dirty_ = false;
+    bool collecting_ = false;
 };
 
 }  // namespace engine

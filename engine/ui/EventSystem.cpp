@@ -8,6 +8,7 @@
 #include "engine/core/World.h"
 #include "engine/input/PointerPipeline.h"
 #include "engine/render/Camera.h"
+#include "engine/render/detail/SceneOrder.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -51,6 +52,16 @@ std::vector<std::int64_t> DrawPath(const GameObject* go) {
     return path;
 }
 
+// The first active and enabled one a walk of the world would find, from the per-type registry.
+EventSystem* FirstIn(const World& world) {
+    EventSystem* first = nullptr;
+    for (EventSystem* e : world.ComponentsOf<EventSystem>()) {
+        if (!e->isActiveAndEnabled() || !e->gameObject()->scene()) continue;
+        if (!first || detail::FoundBefore(e, first)) first = e;
+    }
+    return first;
+}
+
 struct Hit {
     GameObject* go;
     int sortingOrder;
@@ -63,7 +74,7 @@ void EventSystem::Describe(TypeBuilder<EventSystem>& /*t*/) {}
 
 EventSystem* EventSystem::current() {
     World* world = World::Current();
-    return world ? world->FindObjectOfType<EventSystem>() : nullptr;
+    return world ? FirstIn(*world) : nullptr;
 }
 
 void EventSystem::OnEnable() {
@@ -111,8 +122,10 @@ bool EventSystem::ScreenPointToNormalizedPointInRectangle(const RectTransform& r
 
 std::vector<GameObject*> EventSystem::RaycastAll(const Vector2& screenPosition) const {
     std::vector<Hit> hits;
-    for (Graphic* graphic : world().FindObjectsOfType<Graphic>()) {
-        if (!graphic->raycastTarget) continue;
+    // The order found does not matter: hits are ranked by canvas order and draw path below.
+    for (Graphic* graphic : world().ComponentsOf<Graphic>()) {
+        if (!graphic->raycastTarget || !graphic->isActiveAndEnabled() || !graphic->gameObject()->scene())
+            continue;
         GameObject* go = graphic->gameObject();
         const RectTransform* rect = go->GetComponent<RectTransform>();
         const Canvas* canvas = go->GetComponentInParent<Canvas>();
@@ -141,7 +154,7 @@ bool EventSystem::IsPointerOverGameObject(const Vector2& screenPosition) const {
 }
 
 bool EventSystem::RaycastPointer(const Vector2& screenPosition, PointerHit& hit) {
-    if (world().FindObjectOfType<EventSystem>() != this) return false;
+    if (FirstIn(world()) != this) return false;
     const std::vector<GameObject*> hits = RaycastAll(screenPosition);
     if (hits.empty()) return false;
     hit.target = hits.front();

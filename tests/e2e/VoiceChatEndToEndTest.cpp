@@ -52,9 +52,9 @@ protected:
 
     // The player in real time for `seconds`, pointed at the peer through its environment; the log lines.
     std::vector<std::string> RunPlayer(const VoiceServicePeer& peer, const std::string& microphone,
-                                       int seconds) {
+                                       int seconds, const std::string& voiceReplies = "") {
         const engine::Settings s = engine::Settings::Current();
-        const std::vector<std::pair<std::string, std::string>> env{
+        std::vector<std::pair<std::string, std::string>> env{
             {"COMPANION_VOICE_SERVICE_HOST", s.voiceServiceHost},
             {"COMPANION_VOICE_API_KEY", s.voiceApiKey.Reveal()},
             {"COMPANION_VOICE_CONFIG_ID", s.voiceConfigId},
@@ -62,6 +62,7 @@ protected:
             {"COMPANION_DATA_FOLDER", (folder / "data").string()},
             {"COMPANION_CACHE_FOLDER", (folder / "cache").string()},
         };
+        if (!voiceReplies.empty()) env.emplace_back("COMPANION_VOICE_REPLIES", voiceReplies);
         (void)peer;
         const e2e::PlayerProcessResult run = e2e::RunPlayerProcess(
             folder, {"--seconds", std::to_string(seconds), "--microphone", microphone},
@@ -104,6 +105,30 @@ TEST_F(VoiceChatEndToEnd, ShippedSceneStreamsEachSecondOfAToneAndLogsTheReplies)
     EXPECT_GE(CountPrefix(log, R"({"type":"assistant_message")"), 1u) << all;
     EXPECT_GE(CountPrefix(log, R"({"type":"assistant_end"})"), 1u) << all;
     for (const auto& line : log) EXPECT_EQ(line.find(VoiceServicePeer::kApiKey), std::string::npos) << line;
+}
+
+TEST_F(VoiceChatEndToEnd, WithVoiceRepliesPlayTheSpokenReplyPlaysSentenceBySentenceAndItsTextIsShown) {
+    VoiceServicePeer peer;
+    const auto log = RunPlayer(peer, "tone:440:2", 12, "play");
+    std::string all;
+    for (const auto& l : log) all += l.substr(0, 160) + "\n";
+    const auto at = [&](std::string_view prefix) {
+        for (size_t i = 0; i < log.size(); ++i)
+            if (log[i].rfind(prefix, 0) == 0) return static_cast<long>(i);
+        return -1L;
+    };
+    // The chunks made while the socket connects are dropped, so the utterance may be heard shorter.
+    ASSERT_GE(at(R"({"type":"assistant_end"})"), 0) << all;
+    const long first = at("Playing voice reply reply-1#0 (");
+    const long second = at("Playing voice reply reply-1#1 (");
+    ASSERT_GE(first, 0) << all;
+    EXPECT_GT(second, first) << all;
+    EXPECT_GE(at("[ui] Message: I heard you speak for "), 0) << all;
+    EXPECT_GE(at("[ui] Message: Hello, this is BEXO!"), 0) << all;  // the shipped transcript's greeting
+    EXPECT_EQ(CountPrefix(log, "Voice reply"), 0u) << all;          // no error, nothing stopped or dropped
+    for (const auto& line : log) {
+        EXPECT_EQ(line.find(VoiceServicePeer::kApiKey), std::string::npos) << line;
+    }
 }
 
 TEST_F(VoiceChatEndToEnd, ShippedRecorderStoresAToneThenSilenceAsUserVoice) {

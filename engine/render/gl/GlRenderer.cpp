@@ -24,6 +24,7 @@
 #include "engine/render/SceneRenderer.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture2D.h"
+#include "engine/render/detail/SceneOrder.h"
 #include "engine/render/gl/EglContext.h"
 #include "engine/render/gl/FontAtlas.h"
 #include "engine/ui/Canvas.h"
@@ -880,8 +881,8 @@ struct GlRenderer::Impl {
 
     void DrawUi(World& world, const Scene& scene, int width, int height) {
         std::vector<Canvas*> roots;
-        for (Canvas* canvas : world.FindObjectsOfType<Canvas>()) {
-            if (!canvas->isActiveAndEnabled() || canvas->renderMode == RenderMode::WorldSpace) continue;
+        for (Canvas* canvas : detail::EnabledInSceneOrder<Canvas>(world)) {
+            if (canvas->renderMode == RenderMode::WorldSpace) continue;
             bool nested = false;
             for (const Transform* p = canvas->transform()->parent(); p && !nested; p = p->parent()) {
                 nested = p->gameObject()->GetComponent<Canvas>() != nullptr;
@@ -916,20 +917,17 @@ struct GlRenderer::Impl {
         Prune();
         Scene scene;
         scene.hidden.insert(request.hidden.begin(), request.hidden.end());
-        for (Camera* c : world.FindObjectsOfType<Camera>()) {
-            if (c->isActiveAndEnabled()) scene.cameras.push_back(c);
-        }
+        scene.cameras = detail::EnabledInSceneOrder<Camera>(world);
         std::stable_sort(scene.cameras.begin(), scene.cameras.end(),
                          [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
-        for (Renderer* r : world.FindObjectsOfType<Renderer>()) {
-            if (r->isActiveAndEnabled() && r->mesh && r->mesh->subMeshCount() > 0)
-                scene.renderers.push_back(r);
+        for (Renderer* r : detail::EnabledInSceneOrder<Renderer>(world)) {
+            if (r->mesh && r->mesh->subMeshCount() > 0) scene.renderers.push_back(r);
         }
-        for (Light* l : world.FindObjectsOfType<Light>()) {
-            if (l->isActiveAndEnabled() && l->intensity > 0) scene.lights.push_back(l);
+        for (Light* l : detail::EnabledInSceneOrder<Light>(world)) {
+            if (l->intensity > 0) scene.lights.push_back(l);
         }
-        for (ParticleSystem* p : world.FindObjectsOfType<ParticleSystem>()) {
-            if (p->isActiveAndEnabled() && p->particleCount() > 0) scene.particles.push_back(p);
+        for (ParticleSystem* p : detail::EnabledInSceneOrder<ParticleSystem>(world)) {
+            if (p->particleCount() > 0) scene.particles.push_back(p);
         }
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glViewport(0, 0, width, height);

@@ -75,7 +75,15 @@ TEST_F(CameraTest, MainIsTheFirstActiveEnabledCameraTaggedMainCamera) {
     EXPECT_EQ(Camera::main(), main);
     main->gameObject()->SetActive(false);
     EXPECT_EQ(Camera::main(), second);
+    main->gameObject()->SetActive(true);
+    EXPECT_EQ(Camera::main(), main);  // first by creation, not by the latest enable
+    Camera* third = MakeCamera("Third");
+    world.DestroyImmediate(main->gameObject());  // the world's registry refills the slot with the last camera
+    EXPECT_EQ(Camera::main(), second);
+    disabled->setEnabled(true);
+    EXPECT_EQ(Camera::main(), disabled);
     (void)untagged;
+    (void)third;
 }
 
 }  // namespace

@@ -48,6 +48,20 @@ TEST(CameraBrain, EqualPrioritiesGoToTheCameraEnabledLast) {
     b->setEnabled(true);
     rig.world.Step(0.1);
     EXPECT_EQ(rig.brain->ActiveVirtualCamera(), b);
+
+    // Enabled A, B, C in that order: whichever leaves, the latest of those left wins.
+    VirtualCamera* c = rig.MakeCamera("C", {9, 0, 0}, 1);
+    struct Step {
+        VirtualCamera* toggled;
+        bool enabled;
+        VirtualCamera* live;
+    };
+    for (const Step& s : {Step{a, false, c}, Step{a, true, a}, Step{c, false, a}, Step{a, false, b},
+                          Step{c, true, c}, Step{b, false, c}, Step{c, false, nullptr}}) {
+        s.toggled->setEnabled(s.enabled);
+        rig.world.Step(0.1);
+        EXPECT_EQ(rig.brain->ActiveVirtualCamera(), s.live) << s.toggled->gameObject()->name() << s.enabled;
+    }
 }
 
 // Camera A at the origin looking along +Z with a 40° lens; B at x = 10 turned 90° with 60°.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,42 @@ public:
     Task Child0() { co_return; }
 };
 ENGINE_REGISTER_COMPONENT(Runner)
+
+// Logs its hooks and the waits it is given, each with the frame it ran in.
+class FrameLog : public Component {
+    ENGINE_COMPONENT(FrameLog, Component)
+public:
+    std::vector<std::string> events;
+    std::int64_t startTasksIn = -1;  // the frame whose Update starts WaitsFromUpdate
+
+    static void Describe(TypeBuilder<FrameLog>& t) { t.Method("Note", &FrameLog::Note); }
+    void Record(const std::string& what) {
+        events.push_back(what + "@" + std::to_string(Time::frameCount()));
+    }
+    void Note() { Record("invoke"); }
+    void Update() override {
+        Record("update");
+        if (Time::frameCount() == startTasksIn) {
+            StartCoroutine(Wait(NextFrame{}, "next"));
+            StartCoroutine(Wait(WaitForSeconds{0}, "seconds"));
+            StartCoroutine(Wait(WaitForEndOfFrame{}, "eof"));
+        }
+    }
+    void LateUpdate() override { Record("late"); }
+
+    template <class W>
+    Task Wait(W wait, std::string what) {
+        co_await wait;
+        Record(what);
+    }
+    // Resumed by the scheduler, starts a task of its own that waits a frame.
+    Task StartsAnother() {
+        co_await NextFrame{};
+        Record("outer");
+        StartCoroutine(Wait(NextFrame{}, "inner"));
+    }
+};
+ENGINE_REGISTER_COMPONENT(FrameLog)
 
 // Flags its destruction so tests can see RAII in an abandoned task's frame.
 struct Guard {
@@ -260,6 +298,111 @@ TEST_F(TaskTest, ExceptionInATaskIsLoggedAndEndsOnlyThatTask) {
     EXPECT_FALSE(c.Running());
     EXPECT_TRUE(log->ContainsSubstring("boom"));
     world.Step(0.1);  // the world goes on
+}
+
+TEST_F(TaskTest, AFrameResumesEachKindOfWaitInItsPlace) {
+    auto* log = world.CreateGameObject("Log")->AddComponent<FrameLog>();
+    world.Step(0.1);  // frame 1
+    log->events.clear();
+    log->StartCoroutine(log->Wait(WaitForEndOfFrame{}, "eof"));
+    log->StartCoroutine(log->Wait(WaitForSeconds{0.05f}, "seconds"));
+    log->StartCoroutine(log->Wait(NextFrame{}, "next"));
+    log->Invoke("Note", 0.05f);
+    world.Step(0.1);
+    EXPECT_EQ(log->events,
+              (std::vector<std::string>{"update@2", "next@2", "seconds@2", "invoke@2", "late@2", "eof@2"}));
+}
+
+TEST_F(TaskTest, WaitsBegunDuringAFrameResumeNoEarlierThanTheNextOne) {
+    auto* log = world.CreateGameObject("Log")->AddComponent<FrameLog>();
+    log->startTasksIn = 2;
+    world.Step(0.1);  // frame 1
+    log->StartCoroutine(log->StartsAnother());
+    world.StepFrames(3, 0.1);  // frames 2..4
+    const std::vector<std::string> expected{
+        "update@1", "update@2", "outer@2",  // the task started by a resumed one waits for frame 3
+        "eof@2",                            // the end of the frame whose update began the wait
+        "update@3", "next@3",   "inner@3", "seconds@3", "update@4"};
+    std::vector<std::string> seen;
+    for (const auto& e : log->events) {
+        if (e.rfind("late", 0) != 0) seen.push_back(e);
+    }
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(TaskTest, ARepeatingInvokeRunsEachIntervalAtMostOnceAFrameUntilCancelled) {
+    auto* log = world.CreateGameObject("Log")->AddComponent<FrameLog>();
+    const auto notes = [log] {
+        std::vector<std::string> seen;
+        for (const auto& e : log->events) {
+            if (e.rfind("invoke", 0) == 0) seen.push_back(e);
+        }
+        return seen;
+    };
+    log->InvokeRepeating("Note", 0.25f, 0.375f);
+    runner->InvokeRepeating("Tick", 0, 0.03125f);  // due several times within each frame
+    world.StepFrames(8, 0.125);
+    EXPECT_EQ(notes(), (std::vector<std::string>{"invoke@2", "invoke@5", "invoke@8"}));
+    EXPECT_EQ(runner->invoked, 8);
+    EXPECT_TRUE(log->IsInvoking("Note"));
+    log->CancelInvoke("Note");
+    runner->CancelInvoke();
+    EXPECT_FALSE(log->IsInvoking("Note"));
+    EXPECT_FALSE(runner->IsInvoking("Tick"));
+    world.StepFrames(8, 0.125);
+    EXPECT_EQ(notes().size(), 3u);
+    EXPECT_EQ(runner->invoked, 8);
+}
+
+TEST_F(TaskTest, AnEndedTasksHandleNeverReachesTheTaskStartedInItsPlace) {
+    int firstTicks = 0, secondTicks = 0;
+    bool firstReleased = false, secondReleased = false;
+    const Coroutine first = runner->StartCoroutine(CountFrames(&firstTicks, &firstReleased));
+    runner->StopCoroutine(first);
+    world.Step(0.1);
+    EXPECT_TRUE(firstReleased);
+    const Coroutine second = runner->StartCoroutine(CountFrames(&secondTicks, &secondReleased));
+    EXPECT_FALSE(first.Running());
+    EXPECT_TRUE(second.Running());
+    runner->StopCoroutine(first);  // stale: leaves the new task alone
+    world.StepFrames(2, 0.1);
+    EXPECT_TRUE(second.Running());
+    EXPECT_EQ(secondTicks, 3);
+    EXPECT_EQ(firstTicks, 1);
+}
+
+TEST_F(TaskTest, ATaskThatStopsItselfRunsOnlyToItsNextWait) {
+    bool released = false, after = false;
+    auto body = [](Runner* self, bool* rel, bool* aft) -> Task {
+        Guard g(rel);
+        co_await NextFrame{};
+        self->StopAllCoroutines();
+        co_await WaitForSeconds{0.1f};
+        *aft = true;
+    };
+    const Coroutine task = runner->StartCoroutine(body(runner, &released, &after));
+    world.Step(0.1);
+    EXPECT_FALSE(task.Running());
+    EXPECT_TRUE(released);  // destroyed after the phase that stopped it
+    world.StepSeconds(1.0, 0.1);
+    EXPECT_FALSE(after);
+    EXPECT_EQ(world.tasks().TaskCount(), 0u);
+}
+
+TEST(TaskHandles, AHandleOutlivesItsWorldAndTheWorldReleasesItsTasks) {
+    Coroutine task;
+    bool released = false;
+    int ticks = 0;
+    {
+        World world;
+        auto* runner = world.CreateGameObject("Owner")->AddComponent<Runner>();
+        task = runner->StartCoroutine(CountFrames(&ticks, &released));
+        world.StepFrames(2, 0.1);
+        EXPECT_TRUE(task.Running());
+    }
+    EXPECT_TRUE(released);
+    EXPECT_FALSE(task.Running());
+    EXPECT_EQ(ticks, 3);
 }
 
 }  // namespace
