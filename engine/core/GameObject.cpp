@@ -18,6 +18,12 @@ GameObject::GameObject(World& world, std::string name) : Object(std::move(name))
 
 GameObject::~GameObject() = default;
 
+void GameObject::setName(std::string name) {
+    world_->Unname(this);
+    Object::setName(std::move(name));
+    world_->Name(this);
+}
+
 GameObject* GameObject::parentObject() const {
     Transform* p = transform_->parent();
     return p ? p->gameObject() : nullptr;
@@ -64,7 +70,21 @@ void GameObject::SetActiveInHierarchy(bool value) {
         }
     }
     if (children_.NoSlots()) return;
-    for (GameObject* child : children_.walk()) child->SetActiveInHierarchy(value && child->activeSelf_);
+    const SiblingList::Walk guard = children_.walk();  // hooks below may add or remove children
+    auto& slots = children_.items_;
+    for (size_t i = children_.begin_; i < slots.size(); ++i) {
+        GameObject* child = slots[i];
+        if (!child) continue;
+        if (i + SiblingList::kPrefetchAhead < slots.size())
+            SiblingList::Prefetch(slots[i + SiblingList::kPrefetchAhead]);
+        const bool childValue = value && child->activeSelf_;
+        if (child->activeInHierarchy_ == childValue || child->destroyed_) continue;
+        if (child->components_.size() == 1 && child->children_.NoSlots()) {
+            child->activeInHierarchy_ = childValue;  // a bare leaf: nothing to tell
+        } else {
+            child->SetActiveInHierarchy(childValue);
+        }
+    }
 }
 
 void GameObject::Attach(std::unique_ptr<Component> c) {

@@ -57,6 +57,7 @@ public:
 
     World& world() const { return *world_; }
     Scene* scene() const { return scene_; }
+    void setName(std::string name) override;
     Transform* transform() const { return transform_; }
 
     const std::string& tag() const { return tag_; }
@@ -132,6 +133,7 @@ private:
     std::string tag_ = "Untagged";
     int layer_ = 0;
     size_t worldIndex_ = 0;
+    std::uint32_t nameSlot_ = SiblingList::kNoSlot;  // in the world's index of names
 };
 
 }  // namespace engine

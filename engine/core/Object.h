@@ -34,7 +34,8 @@ public:
     Object& operator=(const Object&) = delete;
 
     const std::string& name() const { return name_; }
-    void setName(std::string name) { name_ = std::move(name); }
+    // Virtual so that a game object's rename reaches its world's index of names.
+    virtual void setName(std::string name) { name_ = std::move(name); }
     std::int64_t GetInstanceID() const { return instanceId_; }
     bool IsAlive() const { return token_->alive; }
 

@@ -77,6 +77,8 @@ public:
     std::vector<GameObject*> ToVector() const;
 
 private:
+    friend class GameObject;  // its activation walk reads the slots directly
+
     static constexpr size_t kPrefetchAhead = 8;
     static void Prefetch(const GameObject* go) {
         // The hot fields (flags, components, children) sit in an object's second cache line.

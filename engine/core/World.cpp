@@ -257,6 +257,31 @@ void World::UnregisterComponent(Component* c) {
     c->bucket_ = c->bucketSlot_ = Component::kUnlisted;
 }
 
+void World::Name(GameObject* go) {
+    auto& bucket = byName_[go->name()];
+    go->nameSlot_ = static_cast<std::uint32_t>(bucket.size());
+    bucket.push_back(go);
+}
+
+void World::Unname(GameObject* go) {
+    if (go->nameSlot_ == SiblingList::kNoSlot) return;
+    auto it = byName_.find(std::string_view(go->name()));
+    if (it == byName_.end()) return;
+    auto& bucket = it->second;
+    GameObject* last = bucket.back();
+    bucket[go->nameSlot_] = last;
+    last->nameSlot_ = go->nameSlot_;
+    bucket.pop_back();
+    go->nameSlot_ = SiblingList::kNoSlot;
+    if (bucket.empty()) byName_.erase(it);
+}
+
+const std::vector<GameObject*>& World::ObjectsNamed(std::string_view name) const {
+    static const std::vector<GameObject*> none;
+    auto it = byName_.find(name);
+    return it == byName_.end() ? none : it->second;
+}
+
 std::vector<Component*> World::ComponentsOf(const ComponentType& type) const {
     std::vector<Component*> out;
     for (const TypeBucket& b : buckets_) {
@@ -355,6 +380,7 @@ GameObject* World::NewObject(std::string name) {
     GameObject* raw = go.get();
     raw->worldIndex_ = objects_.size();
     objects_.push_back(std::move(go));
+    Name(raw);
     ++liveObjects_;
     return raw;
 }
@@ -563,6 +589,7 @@ void World::DestroyObjectNow(GameObject* go) {
         go->scene_->RemoveRoot(go);
     }
     go->MarkDead();
+    Unname(go);
     size_t index = go->worldIndex_;
     if (index < objects_.size() && objects_[index].get() == go) {
         auto doomed = std::move(objects_[index]);  // frees components and transform

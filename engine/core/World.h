@@ -106,6 +106,9 @@ public:
         return out;
     }
     size_t objectCount() const { return liveObjects_; }
+    // Every object of that name, placed or not, active or not, in no particular order (an index kept as
+    // objects are made, renamed and destroyed).
+    const std::vector<GameObject*>& ObjectsNamed(std::string_view name) const;
     // Every living component of the type or a type derived from it, in no particular order: finding the
     // few components of one kind (sound sources, particle systems) costs what they are, not a hierarchy walk.
     std::vector<Component*> ComponentsOf(const ComponentType& type) const;
@@ -242,6 +245,13 @@ private:
         std::vector<Component*> items;
     };
     std::vector<TypeBucket> buckets_;
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::vector<GameObject*>, NameHash, std::equal_to<>> byName_;
+    void Name(GameObject* go);
+    void Unname(GameObject* go);
     std::unordered_map<const ComponentType*, std::uint32_t> bucketOf_;
     bool listHoles_[3] = {false, false, false};
     size_t objectHoles_ = 0;

@@ -151,18 +151,25 @@ engine::Task SceneController::SetSceneActiveNextFrame(engine::Ref<engine::Scene>
 
 namespace {
 
-// Where a component sits in its scene: its root's index, the sibling index of each object on the way down,
-// then its index on the object. Ordering by this key is the order of a depth-first, pre-order walk.
-std::vector<size_t> TreeKey(const engine::Component& c) {
+// Where an object sits in its scene: its root's index, then the sibling index of each object on the way
+// down. Ordering by this key is the order of a depth-first, pre-order walk of the roots in order.
+std::vector<size_t> TreeKey(const engine::Transform& t) {
     std::vector<size_t> key;
-    const engine::GameObject* go = c.gameObject();
-    const auto& comps = go->components();
+    for (const engine::Transform* at = &t; at; at = at->parent()) key.push_back(at->GetSiblingIndex());
+    std::reverse(key.begin(), key.end());
+    return key;
+}
+
+// A component's key: its object's (each index one up), then 0 and its index on the object, so that an
+// object's components come before its children, as in the walk.
+std::vector<size_t> TreeKey(const engine::Component& c) {
+    std::vector<size_t> key = TreeKey(*c.transform());
+    for (size_t& k : key) ++k;
+    key.push_back(0);
+    const auto& comps = c.gameObject()->components();
     for (size_t i = 0; i < comps.size(); ++i) {
         if (comps[i].get() == &c) key.push_back(i);
     }
-    for (const engine::Transform* t = go->transform(); t; t = t->parent())
-        key.push_back(t->GetSiblingIndex());
-    std::reverse(key.begin(), key.end());
     return key;
 }
 
@@ -420,10 +427,19 @@ engine::GameObject* SceneController::FindInSceneCached(engine::Scene* scene, con
 
 engine::GameObject* SceneController::FindInScene(engine::Scene* scene, const std::string& objectName) const {
     if (!scene || !scene->IsValid()) return nullptr;
-    for (engine::GameObject* root : scene->GetRootGameObjects()) {
-        if (engine::GameObject* hit = FindInChildrenRecursive(root, objectName)) return hit;
+    // The first met by a depth-first, pre-order walk of the roots in order: the named object with the least
+    // tree position, found among the world's objects of that name rather than by walking the scene.
+    engine::GameObject* first = nullptr;
+    std::vector<size_t> firstKey;
+    for (engine::GameObject* go : world().ObjectsNamed(objectName)) {
+        if (go->scene() != scene || !go->IsAlive()) continue;
+        std::vector<size_t> key = TreeKey(*go->transform());
+        if (!first || key < firstKey) {
+            first = go;
+            firstKey = std::move(key);
+        }
     }
-    return nullptr;
+    return first;
 }
 
 engine::GameObject* SceneController::FindInChildrenRecursive(engine::GameObject* parent,

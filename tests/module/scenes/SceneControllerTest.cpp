@@ -239,4 +239,57 @@ TEST_F(SceneControllerTest, SceneCacheSearchesDepthFirstAndRefreshesDestroyedEnt
     EXPECT_EQ(controller->FindInScene(main, "Nowhere"), nullptr);
 }
 
+// The paused lists follow the walk order of the scene (roots in order, each depth-first, pre-order), not the
+// order the sounds were started in.
+TEST_F(SceneControllerTest, PausedSoundsAreListedInTheScenesWalkOrder) {
+    LoadBoth();
+    engine::Scene* main = Scene("MainScene");
+    auto sourceOn = [&](const char* name, GameObject* parent) {
+        GameObject* go = world.CreateGameObject(name, main);
+        if (parent) go->transform()->SetParent(parent->transform());
+        auto* source = go->AddComponent<engine::AudioSource>();
+        source->clip = clip.get();
+        return source;
+    };
+    GameObject* band = world.CreateGameObject("Band", main);
+    auto* drums = sourceOn("Drums", band);
+    auto* cymbal = sourceOn("Cymbal", drums->gameObject());
+    auto* keys = sourceOn("Keys", band);
+    auto* solo = sourceOn("Solo", nullptr);
+    auto* music = Source(main, "Music");
+    music->clip = clip.get();
+    for (engine::AudioSource* s : {solo, keys, cymbal, drums, music}) s->Play();
+
+    controller->SwitchToCustomizationScene();
+    std::vector<engine::AudioSource*> paused;
+    for (auto& ref : controller->scenePausedAudio[main]) paused.push_back(ref.get());
+    EXPECT_EQ(paused, (std::vector<engine::AudioSource*>{music, drums, cymbal, keys, solo}));
+    for (engine::AudioSource* s : paused) EXPECT_TRUE(s->isPaused());
+    controller->SwitchToMainScene();
+    for (engine::AudioSource* s : paused) EXPECT_TRUE(s->isPlaying());
+}
+
+TEST_F(SceneControllerTest, FindInSceneTakesTheFirstInWalkOrderWhateverTheNamesHistory) {
+    LoadBoth();
+    engine::Scene* main = Scene("MainScene");
+    engine::Scene* fitting = Scene("FittingRoom_Scene");
+    EXPECT_EQ(controller->FindInScene(fitting, "FittingRoomController")->scene(), fitting);  // each its own
+
+    GameObject* early = world.CreateGameObject("Early", main);
+    GameObject* deep = world.CreateGameObject("Deep", main);
+    deep->transform()->SetParent(early->transform());
+    GameObject* shallow = world.CreateGameObject("Target", main);  // a root after Early
+    EXPECT_EQ(controller->FindInScene(main, "Target"), shallow);
+    deep->setName("Target");  // deeper, but met first
+    deep->SetActive(false);   // inactive objects are searched too
+    EXPECT_EQ(controller->FindInScene(main, "Target"), deep);
+    early->transform()->SetAsLastSibling();
+    EXPECT_EQ(controller->FindInScene(main, "Target"), shallow);
+    world.DestroyImmediate(shallow);
+    EXPECT_EQ(controller->FindInScene(main, "Target"), deep);
+    deep->setName("Renamed");
+    EXPECT_EQ(controller->FindInScene(main, "Target"), nullptr);
+    EXPECT_EQ(controller->FindInScene(fitting, "Renamed"), nullptr);
+}
+
 }  // namespace
