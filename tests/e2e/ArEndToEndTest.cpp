@@ -137,9 +137,13 @@ TEST_F(ArEndToEnd, ThePointerFollowsTheFloorAndATapOnItPlacesOneCompanion) {
     EXPECT_EQ(p, hits.front().pose.position);
     EXPECT_EQ(pointer->transform()->rotation(), hits.front().pose.rotation);
     // On the floor the pointer's shadow is at its biggest and most opaque.
-    EXPECT_NEAR(
-        c->world().Find("PointerShadow")->GetComponent<engine::Renderer>()->sharedMaterial()->color().a, 0.7f,
-        1e-5);
+    EXPECT_NEAR(c->world()
+                    .Find("PlacementPointer/ShadowHolder/PointerShadow")
+                    ->GetComponent<engine::Renderer>()
+                    ->sharedMaterial()
+                    ->color()
+                    .a,
+                0.7f, 1e-5);
     EXPECT_TRUE(Shown("PlacementPointer/Reticle"));
     EXPECT_TRUE(Shown("Canvas/PlacementButton"));
     EXPECT_FALSE(Shown("Canvas/ResetButton"));
@@ -221,7 +225,7 @@ TEST_F(ArEndToEnd, WithNoPlaneUnderTheCentreThePointerStaysAndRemovingThePlanesE
     EXPECT_EQ(pointer->transform()->position(), last);
     // The pointer's shadow, drawn with its own copy of the shipped shadow material, is fainter and smaller
     // the higher the pointer: from alpha 0.7 and scale 0.25 on the floor towards 0.5 and 0.01 at 10 m.
-    GameObject* shadow = c->world().Find("PointerShadow");
+    GameObject* shadow = c->world().Find("PlacementPointer/ShadowHolder/PointerShadow");
     ASSERT_NE(shadow, nullptr);
     const engine::Material* drawn = shadow->GetComponent<engine::Renderer>()->sharedMaterial();
     ASSERT_NE(drawn, nullptr);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -296,6 +297,29 @@ TEST_F(CameraScenes, TheNonARSceneTurnsItsCubeAndItsShadowFollowsTheCubesHeight)
                         8)
                 << row.y << " channel " << k;
     }
+}
+
+TEST_F(CameraScenes, ABrokenBuiltInAssetIsLoggedAndOnlyTheScenesUsingItAreLeftOut) {
+    // The shipped app folder with the shadow material broken: both scenes with a shadow name it.
+    root = embedded::FreshRoot("companion-camscenes");
+    const fs::path app = root / "app";
+    fs::create_directories(root);
+    fs::copy(fs::path(COMPANION_BINARY_DIR) / "content" / "app", app, fs::copy_options::recursive);
+    { std::ofstream(app / "materials" / "Mat_Shadow.json", std::ios::trunc) << "{\"shader\": 5"; }
+    companion::CompanionOptions o = embedded::Options(root);
+    o.settings.readOnlyAssetFolder = app;
+    o.arRoom = embedded::ArRoom().string();
+    c = std::make_unique<companion::Companion>(std::move(o));
+    EXPECT_TRUE(log->ContainsSubstring("Built-in asset skipped: " +
+                                       (app / "materials" / "Mat_Shadow.json").string()));
+    size_t skipped = 0;
+    for (const std::string& line : log->Texts()) skipped += line.starts_with("Built-in scene skipped:");
+    EXPECT_EQ(skipped, 2u);
+    EXPECT_TRUE(log->ContainsSubstring("missing asset \"Mat_Shadow\""));
+    auto& scenes = c->world().sceneManager();
+    EXPECT_FALSE(scenes.HasBuiltInScene("Scenes/ARScene"));
+    EXPECT_FALSE(scenes.HasBuiltInScene("Scenes/NoN_ARScene"));
+    EXPECT_TRUE(scenes.HasBuiltInScene("Scenes/FrontCamera"));
 }
 
 }  // namespace
