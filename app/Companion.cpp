@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/anim/AnimatorController.h"
@@ -18,6 +22,7 @@
 #include "engine/data/AtomicFile.h"
 #include "engine/data/SceneData.h"
 #include "engine/input/Input.h"
+#include "engine/log/Log.h"
 #include "engine/platform/HostBridge.h"
 #include "engine/render/AssetLoaders.h"
 #include "engine/ui/Text.h"
@@ -26,8 +31,52 @@ namespace companion {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The assets the built-in scenes name, shipped beside them in the read-only asset folder: materials
+// ("materials/*.json") and meshes ("meshes/*.gltf"), each known by its file name without the extension.
+class BuiltInAssets final : public engine::AssetSource {
+public:
+    void Load(const fs::path& assetFolder) {
+        using Loader = std::unique_ptr<engine::Asset> (*)(std::string_view, const std::string&, std::string&);
+        const std::pair<const char*, std::pair<const char*, Loader>> kinds[] = {
+            {"materials", {".json", engine::LoadMaterialAsset}},
+            {"meshes", {".gltf", engine::LoadMeshAsset}}};
+        for (const auto& [folder, kind] : kinds) {
+            std::error_code ec;
+            if (!fs::is_directory(assetFolder / folder, ec)) continue;
+            for (const auto& entry : fs::directory_iterator(assetFolder / folder, ec)) {
+                if (!entry.is_regular_file() || entry.path().extension() != kind.first) continue;
+                std::ifstream in(entry.path(), std::ios::binary);
+                std::ostringstream bytes;
+                bytes << in.rdbuf();
+                std::string error;
+                const std::string key = entry.path().stem().string();
+                auto asset = kind.second(bytes.str(), key, error);
+                if (!asset) {
+                    engine::Log::Error("Built-in asset skipped: " + entry.path().string() + ": " + error);
+                    continue;
+                }
+                const std::string type(asset->assetType());
+                assets_[{type, key}] = std::move(asset);
+            }
+        }
+    }
+
+    engine::Object* FindAsset(std::string_view assetType, std::string_view key) const override {
+        auto it = assets_.find({std::string(assetType), std::string(key)});
+        return it == assets_.end() ? nullptr : it->second.get();
+    }
+
+private:
+    std::map<std::pair<std::string, std::string>, std::unique_ptr<engine::Asset>> assets_;
+};
+
+}  // namespace
+
 struct Companion::Impl {
     std::unique_ptr<engine::World> world;
+    BuiltInAssets builtInAssets;  // outlives the scene documents that refer to them
     std::vector<std::shared_ptr<engine::SceneDocument>> builtInScenes;
     std::shared_ptr<engine::LogSink> logSink;
     std::unordered_map<std::int64_t, std::string> shownTexts;  // by the Text's instance id
@@ -37,6 +86,7 @@ namespace {
 
 // The app's read-only asset folder ships the built-in scenes as scene data under "scenes/".
 void RegisterBuiltInScenes(engine::World& world, const fs::path& assetFolder,
+                           const engine::AssetSource& assets,
                            std::vector<std::shared_ptr<engine::SceneDocument>>& keep) {
     const fs::path folder = assetFolder / "scenes";
     std::error_code ec;
@@ -51,7 +101,7 @@ void RegisterBuiltInScenes(engine::World& world, const fs::path& assetFolder,
     std::sort(files.begin(), files.end());
     for (const auto& file : files) {
         std::string error;
-        auto doc = engine::SceneDocument::ParseFile(file.string(), error);
+        auto doc = engine::SceneDocument::ParseFile(file.string(), error, &assets);
         if (!doc) {
             engine::Log::Error("Built-in scene skipped: " + error);
             continue;
@@ -98,7 +148,8 @@ Companion::Companion(CompanionOptions options)
     content.RegisterLoader("texture", engine::LoadTextureAsset);
     content.RegisterLoader("mesh", engine::LoadMeshAsset);
     content.RegisterLoader("animator", engine::LoadAnimatorControllerAsset);
-    RegisterBuiltInScenes(*impl_->world, s.ReadOnlyAssetFolder(), impl_->builtInScenes);
+    impl_->builtInAssets.Load(s.ReadOnlyAssetFolder());
+    RegisterBuiltInScenes(*impl_->world, s.ReadOnlyAssetFolder(), impl_->builtInAssets, impl_->builtInScenes);
     content.RegisterLoader("audio", engine::LoadAudioClipAsset);
     if (options_.audioOutput) impl_->world->Service<engine::AudioOutput>().UseSystemDevice();
     if (options_.microphone == "default") {

@@ -72,6 +72,29 @@ __attribute__((optimize("no-devirtualize-speculatively", "no-devirtualize"))) vo
 }
 BENCHMARK(BM_BareVirtualLoop)->Arg(1000)->Arg(10000)->Arg(100000);
 
+// The same loop on objects as large as the components above (a Spinner's bytes, its state after a header
+// of a component's size), made one after another: at 100 000 the tick is bound by the bytes it streams,
+// and this row streams as many.
+struct SizedTickingSpinner final : Ticking {
+    char header[sizeof(engine::Component) - sizeof(Ticking)] = {};
+    float angle = 0;
+    void Update() override { angle += 1.0f; }
+};
+static_assert(sizeof(SizedTickingSpinner) == sizeof(Spinner));
+__attribute__((optimize("no-devirtualize-speculatively", "no-devirtualize"))) void
+BM_BareVirtualLoopComponentSized(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::vector<std::unique_ptr<Ticking>> objects;
+    objects.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) objects.push_back(std::make_unique<SizedTickingSpinner>());
+    for (auto _ : state) {
+        for (auto& o : objects) o->Update();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_BareVirtualLoopComponentSized)->Arg(1000)->Arg(10000)->Arg(100000);
+
 // Components without per-frame hooks cost nothing after their first frame.
 void BM_FrameTickIdleComponents(benchmark::State& state) {
     engine::World world;

@@ -3,13 +3,16 @@
 // (or first becomes) active, Start before its first Update, Update / LateUpdate / FixedUpdate each frame
 // while active and enabled, OnDisable, OnDestroy. A component owns the frame tasks it starts; they end
 // with it. Owned by its GameObject; refer to it from elsewhere with Ref<T>.
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/ComponentType.h"
 #include "engine/core/Object.h"
+#include "engine/core/ObjectPool.h"
 #include "engine/tasks/Task.h"
 
 namespace engine {
@@ -25,6 +28,20 @@ class Component : public Object {
 public:
     Component();
     ~Component() override;
+    // Storage from the object pool, so that objects of one kind lie together (engine/core/ObjectPool.h).
+    static void* operator new(std::size_t size) { return detail::PoolAllocate(size); }
+    static void* operator new(std::size_t size, std::align_val_t align) {
+        return static_cast<std::size_t>(align) <= 64 ? detail::PoolAllocate(size)
+                                                     : ::operator new(size, align);
+    }
+    static void operator delete(void* p, std::size_t size) noexcept { detail::PoolFree(p, size); }
+    static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
+        if (static_cast<std::size_t>(align) <= 64) {
+            detail::PoolFree(p, size);
+        } else {
+            ::operator delete(p, align);
+        }
+    }
 
     static const ComponentType& StaticType();
     virtual const ComponentType& GetType() const { return StaticType(); }

@@ -3,13 +3,16 @@
 // components. Created and owned by the World (`World::CreateGameObject`, `Instantiate`); `Destroy` is
 // deferred to the end of the frame, `DestroyImmediate` is immediate. Finds by name and tag see active
 // objects only; hierarchy walks (Transform::Find, the Find*InChildren helpers) include inactive ones.
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/ComponentType.h"
 #include "engine/core/Object.h"
+#include "engine/core/ObjectPool.h"
 #include "engine/core/SiblingList.h"
 
 namespace engine {
@@ -37,6 +40,20 @@ struct ObjectBuilder {
 class alignas(64) GameObject final : public Object {
 public:
     ~GameObject() override;
+    // Storage from the object pool, so that objects of one kind lie together (engine/core/ObjectPool.h).
+    static void* operator new(std::size_t size) { return detail::PoolAllocate(size); }
+    static void* operator new(std::size_t size, std::align_val_t align) {
+        return static_cast<std::size_t>(align) <= 64 ? detail::PoolAllocate(size)
+                                                     : ::operator new(size, align);
+    }
+    static void operator delete(void* p, std::size_t size) noexcept { detail::PoolFree(p, size); }
+    static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
+        if (static_cast<std::size_t>(align) <= 64) {
+            detail::PoolFree(p, size);
+        } else {
+            ::operator delete(p, align);
+        }
+    }
 
     World& world() const { return *world_; }
     Scene* scene() const { return scene_; }

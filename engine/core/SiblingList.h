@@ -51,6 +51,9 @@ public:
             Iterator& operator++() {
                 ++i;
                 list->SkipHoles(i);
+                // A walk over many siblings waits on memory: ask for the ones a few steps ahead now.
+                if (i + kPrefetchAhead < list->items_.size())
+                    list->Prefetch(list->items_[i + kPrefetchAhead]);
                 return *this;
             }
             bool operator==(const Iterator& o) const {
@@ -74,6 +77,11 @@ public:
     std::vector<GameObject*> ToVector() const;
 
 private:
+    static constexpr size_t kPrefetchAhead = 8;
+    static void Prefetch(const GameObject* go) {
+        // The hot fields (flags, components, children) sit in an object's second cache line.
+        if (go) __builtin_prefetch(reinterpret_cast<const char*>(go) + 64);
+    }
     static std::uint32_t& SlotOf(GameObject* go);
     static std::uint32_t SlotOf(const GameObject* go);
     void SkipHoles(size_t& i) const {

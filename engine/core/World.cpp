@@ -115,12 +115,12 @@ void World::Step(double delta) {
     DeliverHostMessages();
     RunFixedSteps();
     RunStarts();
-    RunUpdates(kUpdateList, &Component::Update);
+    RunUpdates<kUpdateList>();
     scenes_->ProcessLoads();
     tasks_.ResumeFrameWaits();
     tasks_.ResumeTimedWaits();
     RunHooks(FramePhase::AfterTasks);
-    RunUpdates(kLateUpdateList, &Component::LateUpdate);
+    RunUpdates<kLateUpdateList>();
     tasks_.ResumeEndOfFrame();
     RunHooks(FramePhase::EndOfFrame);
     ProcessDestroys();
@@ -138,7 +138,7 @@ void World::RunFixedSteps() {
     while (fixedAccumulator_ >= time_.fixedDeltaTime - 1e-7 && steps < kMaxFixedStepsPerFrame) {
         fixedAccumulator_ -= time_.fixedDeltaTime;
         ++steps;
-        RunUpdates(kFixedUpdateList, &Component::FixedUpdate);
+        RunUpdates<kFixedUpdateList>();
     }
     if (steps == kMaxFixedStepsPerFrame) fixedAccumulator_ = 0;  // a long frame does not snowball
     time_.inFixedStep = false;
@@ -160,11 +160,21 @@ void World::RunStarts() {
 
 // Only started, active, enabled components that override the hook are listed: the pass checks nothing
 // else.
-void World::RunUpdates(FrameList k, void (Component::*hook)()) {
-    std::vector<Component*>& list = lists_[k];
+template <World::FrameList K>
+void World::RunUpdates() {
+    std::vector<Component*>& list = lists_[K];
     const size_t count = list.size();  // components listed during the pass wait for the next frame
     for (size_t i = 0; i < count; ++i) {
-        if (Component* c = list[i]) (c->*hook)();
+        Component* c = list[i];
+        if (!c) continue;
+        // A plain virtual call per entry: what a tick costs beyond the hooks themselves.
+        if constexpr (K == kUpdateList) {
+            c->Update();
+        } else if constexpr (K == kLateUpdateList) {
+            c->LateUpdate();
+        } else {
+            c->FixedUpdate();
+        }
     }
 }
 

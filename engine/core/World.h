@@ -212,7 +212,8 @@ private:
     void DeliverHostMessages();
     void RunFixedSteps();
     void RunStarts();
-    void RunUpdates(FrameList k, void (Component::*hook)());
+    template <FrameList K>
+    void RunUpdates();
     void Unlist(Component* c, FrameList k);
     void ProcessDestroys();
     void CompactLists();

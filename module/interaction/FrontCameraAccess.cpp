@@ -6,6 +6,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/Material.h"
 #include "engine/render/Texture2D.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
@@ -35,7 +36,10 @@ void FrontCameraAccess::Start() {
         break;
     }
     if (!webCamTexture) return;
-    if (rawImage) rawImage->texture = webCamTexture->texture();
+    if (rawImage) {
+        rawImage->texture = webCamTexture->texture();
+        rawImage->material()->setMainTexture(webCamTexture->texture());
+    }
     webCamTexture->Play();
 }
 
@@ -50,7 +54,12 @@ void FrontCameraAccess::Update() {
 void FrontCameraAccess::OnDisable() {
     if (!webCamTexture) return;
     webCamTexture->Stop();
-    if (rawImage && rawImage->texture.get() == webCamTexture->texture()) rawImage->texture = nullptr;
+    if (rawImage) {
+        engine::Texture2D* shown = webCamTexture->texture();
+        if (rawImage->texture.get() == shown) rawImage->texture = nullptr;
+        engine::Material* m = rawImage->materialForRendering();
+        if (m && m->mainTexture() == shown) m->setMainTexture(nullptr);
+    }
     webCamTexture.reset();
 }
 

@@ -23,6 +23,8 @@
 #include "engine/log/Log.h"
 #include "engine/physics/NavMeshSurface.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/Button.h"
 
 namespace {
@@ -134,6 +136,14 @@ TEST_F(ArEndToEnd, ThePointerFollowsTheFloorAndATapOnItPlacesOneCompanion) {
     EXPECT_NEAR(p.z, kCentreHitZ, 1e-3);
     EXPECT_EQ(p, hits.front().pose.position);
     EXPECT_EQ(pointer->transform()->rotation(), hits.front().pose.rotation);
+    // On the floor the pointer's shadow is at its biggest and most opaque.
+    EXPECT_NEAR(c->world()
+                    .Find("PlacementPointer/ShadowHolder/PointerShadow")
+                    ->GetComponent<engine::Renderer>()
+                    ->sharedMaterial()
+                    ->color()
+                    .a,
+                0.7f, 1e-5);
     EXPECT_TRUE(Shown("PlacementPointer/Reticle"));
     EXPECT_TRUE(Shown("Canvas/PlacementButton"));
     EXPECT_FALSE(Shown("Canvas/ResetButton"));
@@ -213,6 +223,15 @@ TEST_F(ArEndToEnd, WithNoPlaneUnderTheCentreThePointerStaysAndRemovingThePlanesE
     EXPECT_NEAR(last.z, 3, 1e-3);  // the last plane the centre crossed was the wall
     Frames(60);
     EXPECT_EQ(pointer->transform()->position(), last);
+    // The pointer's shadow, drawn with its own copy of the shipped shadow material, is fainter and smaller
+    // the higher the pointer: from alpha 0.7 and scale 0.25 on the floor towards 0.5 and 0.01 at 10 m.
+    GameObject* shadow = c->world().Find("PlacementPointer/ShadowHolder/PointerShadow");
+    ASSERT_NE(shadow, nullptr);
+    const engine::Material* drawn = shadow->GetComponent<engine::Renderer>()->sharedMaterial();
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_GT(last.y, 0.5f);
+    EXPECT_NEAR(drawn->color().a, 0.7f - last.y / 10 * 0.2f, 1e-5);
+    EXPECT_NEAR(shadow->transform()->localScale().x, 0.25f - last.y / 10 * 0.24f, 1e-5);
 
     auto* tracker = c->world().FindObjectOfType<engine::PlaneTracker>();
     ASSERT_NE(tracker, nullptr);

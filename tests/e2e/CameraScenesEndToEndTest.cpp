@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -18,6 +21,13 @@
 #include "engine/log/Log.h"
 #include "engine/platform/QualitySettings.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/RenderImage.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SceneRenderer.h"
+#include "engine/render/Shader.h"
+#include "engine/render/Texture2D.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
@@ -65,6 +75,31 @@ protected:
         size_t n = 0;
         for (const auto& t : log->Texts()) n += t == line;
         return n;
+    }
+
+    // The picture drawn where the image stands (a quarter-size capture of the 1080 × 1920 screen; the image,
+    // 500 high, centred at 540, 960): its middle and a point 80 % of the way to its left edge show the
+    // texture's pixels there. The image draws its material's main texture when it has none of its own.
+    void ExpectTheCameraPictureOnScreen(engine::RawImage& raw, const engine::Texture2D& picture) {
+        if (!c->world().Service<engine::SceneRenderer>().Available()) return;  // no EGL display here
+        const float width = raw.GetComponent<engine::RectTransform>()->sizeDelta.x;
+        for (const bool throughMaterial : {false, true}) {
+            SCOPED_TRACE(throughMaterial);
+            if (throughMaterial) raw.texture = nullptr;
+            std::string error;
+            auto shot = c->world().Service<engine::SceneRenderer>().Capture({270, 480, true, {}}, &error);
+            ASSERT_TRUE(shot) << error;
+            for (const float along : {0.0f, -0.8f}) {
+                const int x = int(std::lround((540 + along * width / 2) / 4));
+                const int u = int(std::lround(picture.width() / 2.0f * (1 + along)));
+                const engine::Color32 want = picture.GetPixel32(u, picture.height() / 2);
+                const std::uint8_t* got = shot->At(x, 240);
+                EXPECT_NEAR(got[0], want.r, 6) << along;
+                EXPECT_NEAR(got[1], want.g, 6) << along;
+                EXPECT_NEAR(got[2], want.b, 6) << along;
+            }
+        }
+        raw.texture = raw.materialForRendering()->mainTexture();
     }
 
     engine::ScopedLogCapture log;
@@ -169,7 +204,10 @@ TEST_F(CameraScenes, TheFrontCameraPictureKeepsItsAspect) {
     EXPECT_EQ(access->webCamTexture->deviceName(), "Front Camera");
     EXPECT_EQ(access->webCamTexture->requestedWidth(), 1080);
     EXPECT_EQ(access->webCamTexture->requestedHeight(), 1920);
-    EXPECT_EQ(image->GetComponent<engine::RawImage>()->texture.get(), access->webCamTexture->texture());
+    auto* raw = image->GetComponent<engine::RawImage>();
+    EXPECT_EQ(raw->texture.get(), access->webCamTexture->texture());
+    ASSERT_NE(raw->materialForRendering(), nullptr);
+    EXPECT_EQ(raw->materialForRendering()->mainTexture(), access->webCamTexture->texture());
     EXPECT_EQ(rect->sizeDelta,
               (engine::Vector2{1080, 500}));  // no real frame yet (the room's first is at 0.2 s)
 
@@ -179,6 +217,7 @@ TEST_F(CameraScenes, TheFrontCameraPictureKeepsItsAspect) {
     Frames(1);  // real frames: the width follows the picture's aspect at the image's height
     EXPECT_NEAR(rect->sizeDelta.x, 500.0f * 1280 / 720, 0.01);
     EXPECT_EQ(rect->sizeDelta.y, 500);
+    ExpectTheCameraPictureOnScreen(*raw, *access->webCamTexture->texture());
     struct Row {
         int screenWidth, screenHeight;
         float width, height;
@@ -199,7 +238,8 @@ TEST_F(CameraScenes, TheFrontCameraPictureKeepsItsAspect) {
     EXPECT_EQ(image->transform()->localScale().x, -1);
     image->SetActive(false);
     EXPECT_EQ(access->webCamTexture, nullptr);
-    EXPECT_EQ(image->GetComponent<engine::RawImage>()->texture.get(), nullptr);
+    EXPECT_EQ(raw->texture.get(), nullptr);
+    EXPECT_EQ(raw->materialForRendering()->mainTexture(), nullptr);
 }
 
 TEST_F(CameraScenes, TheNonARSceneTurnsItsCubeAndItsShadowFollowsTheCubesHeight) {
@@ -208,9 +248,78 @@ TEST_F(CameraScenes, TheNonARSceneTurnsItsCubeAndItsShadowFollowsTheCubesHeight)
     const float before = cube->transform()->eulerAngles().y;
     Frames(30);  // half a second at 45 degrees a second
     EXPECT_NEAR(cube->transform()->eulerAngles().y - before, 22.5f, 0.5f);
-    // The cube at 1 m of 0 to 10 m: a tenth of the way from the biggest shadow to the smallest.
+
+    // The shadow's own copy of the shipped translucent shadow material: the higher the cube (0 to 10 m),
+    // the smaller the shadow (0.25 to 0.01) and the fainter (alpha 1 to 0.1), its colour otherwise kept.
     GameObject* shadow = Get("CubeShadow");
-    EXPECT_NEAR(shadow->transform()->localScale().x, 0.25f + 0.1f * (0.01f - 0.25f), 1e-5);
+    auto* renderer = shadow->GetComponent<engine::Renderer>();
+    engine::Material* drawn = renderer->sharedMaterial();
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_NE(renderer->mesh.get(), nullptr);
+    EXPECT_EQ(drawn->shader()->name(), "Companion/Unlit");
+    EXPECT_EQ(drawn, renderer->material());  // the instance taken at start is the one drawn
+    const engine::Color shade = drawn->color();
+    struct Row {
+        float y, scale, alpha;
+    };
+    for (const Row row : {Row{1, 0.226f, 0.91f}, Row{0, 0.25f, 1}, Row{5, 0.13f, 0.55f}, Row{10, 0.01f, 0.1f},
+                          Row{12, 0.01f, 0.1f}}) {
+        cube->transform()->setPosition({0, row.y, 0});
+        Frames(1);
+        EXPECT_NEAR(shadow->transform()->localScale().x, row.scale, 1e-5) << row.y;
+        EXPECT_NEAR(drawn->color().a, row.alpha, 1e-5) << row.y;
+        EXPECT_EQ(drawn->color().r, shade.r);
+        EXPECT_EQ(drawn->color().b, shade.b);
+    }
+
+    // On screen: the middle of the shadow shows the shadow colour over the background by its alpha.
+    auto& screen = c->world().Service<engine::SceneRenderer>();
+    if (!screen.Available()) return;  // no EGL display here
+    const engine::Vector3 centre =
+        Get("Main Camera")->GetComponent<engine::Camera>()->WorldToScreenPoint({0, 0.01f, 0});
+    const int x = int(centre.x / 4), y = int((engine::Screen::Height() - centre.y) / 4);
+    auto pixelAt = [&](float cubeHeight, bool shadowShown) {
+        cube->transform()->setPosition({0, cubeHeight, 0});
+        renderer->setEnabled(shadowShown);
+        Frames(1);
+        std::string error;
+        auto shot = screen.Capture({270, 480, true, {}}, &error);
+        EXPECT_TRUE(shot) << error;
+        const std::uint8_t* p = shot ? shot->At(x, y) : nullptr;
+        return p ? std::array<int, 3>{p[0], p[1], p[2]} : std::array<int, 3>{};
+    };
+    const std::array<int, 3> background = pixelAt(1, false);
+    for (const Row row : {Row{1, 0, 0.91f}, Row{5, 0, 0.55f}}) {
+        const std::array<int, 3> got = pixelAt(row.y, true);
+        const float want[3] = {shade.r * 255, shade.g * 255, shade.b * 255};
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(got[size_t(k)], background[size_t(k)] + (want[k] - background[size_t(k)]) * row.alpha,
+                        8)
+                << row.y << " channel " << k;
+    }
+}
+
+TEST_F(CameraScenes, ABrokenBuiltInAssetIsLoggedAndOnlyTheScenesUsingItAreLeftOut) {
+    // The shipped app folder with the shadow material broken: both scenes with a shadow name it.
+    root = embedded::FreshRoot("companion-camscenes");
+    const fs::path app = root / "app";
+    fs::create_directories(root);
+    fs::copy(fs::path(COMPANION_BINARY_DIR) / "content" / "app", app, fs::copy_options::recursive);
+    { std::ofstream(app / "materials" / "Mat_Shadow.json", std::ios::trunc) << "{\"shader\": 5"; }
+    companion::CompanionOptions o = embedded::Options(root);
+    o.settings.readOnlyAssetFolder = app;
+    o.arRoom = embedded::ArRoom().string();
+    c = std::make_unique<companion::Companion>(std::move(o));
+    EXPECT_TRUE(log->ContainsSubstring("Built-in asset skipped: " +
+                                       (app / "materials" / "Mat_Shadow.json").string()));
+    size_t skipped = 0;
+    for (const std::string& line : log->Texts()) skipped += line.starts_with("Built-in scene skipped:");
+    EXPECT_EQ(skipped, 2u);
+    EXPECT_TRUE(log->ContainsSubstring("missing asset \"Mat_Shadow\""));
+    auto& scenes = c->world().sceneManager();
+    EXPECT_FALSE(scenes.HasBuiltInScene("Scenes/ARScene"));
+    EXPECT_FALSE(scenes.HasBuiltInScene("Scenes/NoN_ARScene"));
+    EXPECT_TRUE(scenes.HasBuiltInScene("Scenes/FrontCamera"));
 }
 
 }  // namespace

@@ -537,7 +537,7 @@ struct GlRenderer::Impl {
             if (Hidden(go, scene.hidden)) continue;
             Mesh* mesh = r->mesh.get();
             const auto materials = r->sharedMaterials();
-            if (materials.empty()) continue;
+            if (!mesh || materials.empty()) continue;
             GpuMesh* gpu = Upload(mesh);
             const Matrix4x4 model = go->transform()->localToWorldMatrix();
             const Vector3 centre = model.MultiplyPoint3x4(mesh->bounds().center);
@@ -854,14 +854,20 @@ struct GlRenderer::Impl {
         }
         if (alpha > 0.0f) {
             if (const auto* rt = go->GetComponent<RectTransform>()) {
+                // An element without a texture of its own draws its material's main texture.
+                const auto picture = [](Texture2D* own, const Graphic& g) {
+                    const Material* m = own ? nullptr : g.materialForRendering();
+                    return m ? m->mainTexture() : own;
+                };
                 if (const auto* image = go->GetComponent<Image>(); image && image->enabled()) {
                     Color c = image->color;
                     c.a *= alpha;
-                    if (c.a > 0) DrawImage(*rt, image->sprite.get(), image->fillAmount(), c, pass);
+                    if (c.a > 0)
+                        DrawImage(*rt, picture(image->sprite.get(), *image), image->fillAmount(), c, pass);
                 } else if (const auto* raw = go->GetComponent<RawImage>(); raw && raw->enabled()) {
                     Color c = raw->color;
                     c.a *= alpha;
-                    if (c.a > 0) DrawImage(*rt, raw->texture.get(), 1, c, pass);
+                    if (c.a > 0) DrawImage(*rt, picture(raw->texture.get(), *raw), 1, c, pass);
                 }
                 if (const auto* text = go->GetComponent<Text>(); text && text->enabled()) {
                     Color c = text->color;
