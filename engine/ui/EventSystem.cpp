@@ -1,6 +1,7 @@
 #include "engine/ui/EventSystem.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/core/GameObject.h"
@@ -87,26 +88,43 @@ void EventSystem::OnDisable() {
 
 bool EventSystem::ScreenPointToLocalPointInRectangle(const RectTransform& rect, const Vector2& screenPoint,
                                                      Vector2& localPoint) {
-    const Transform* t = rect.transform();
     const Canvas* canvas = rect.GetComponentInParent<Canvas>();
     Camera* camera = nullptr;
     if (canvas && canvas->renderMode != RenderMode::ScreenSpaceOverlay) {
         camera = canvas->worldCamera.get();
         if (!camera && canvas->renderMode == RenderMode::WorldSpace) camera = Camera::main();
     }
+    // Solved against the rectangle as drawn, its world corners, rather than by undoing the transform chain:
+    // undoing a zero scale maps every point onto the element's origin, which lies inside its rectangle.
+    // A rectangle that shows no area (a zero scale up the chain, an empty size) holds no point.
+    const std::array<Vector3, 4> corners = rect.GetWorldCorners();
+    const Vector3 origin = corners[0];
+    const Vector3 across = corners[3] - corners[0];
+    const Vector3 up = corners[1] - corners[0];
+    float u = 0, v = 0;  // the point as fractions of `across` and `up`
     if (!camera) {
-        const Vector3 local = t->InverseTransformPoint({screenPoint.x, screenPoint.y, t->position().z});
-        localPoint = {local.x, local.y};
-        return true;
+        // Screen pixels, seen straight along z.
+        const float det = across.x * up.y - across.y * up.x;
+        if (!(std::fabs(det) > 0)) return false;
+        const float dx = screenPoint.x - origin.x, dy = screenPoint.y - origin.y;
+        u = (dx * up.y - dy * up.x) / det;
+        v = (across.x * dy - across.y * dx) / det;
+    } else {
+        const Vector3 cross = Vector3::Cross(across, up);
+        const float area = cross.Magnitude();
+        if (!(area > 0)) return false;
+        const Vector3 normal = cross / area;
+        const Ray ray = camera->ScreenPointToRay({screenPoint.x, screenPoint.y, 0});
+        const float facing = Vector3::Dot(ray.direction, normal);
+        if (std::fabs(facing) < 1e-6f) return false;
+        const float distance = Vector3::Dot(origin - ray.origin, normal) / facing;
+        if (distance < 0) return false;
+        const Vector3 d = ray.GetPoint(distance) - origin;
+        u = Vector3::Dot(Vector3::Cross(d, up), normal) / area;
+        v = Vector3::Dot(Vector3::Cross(across, d), normal) / area;
     }
-    const Ray ray = camera->ScreenPointToRay({screenPoint.x, screenPoint.y, 0});
-    const Vector3 normal = t->forward();
-    const float facing = Vector3::Dot(ray.direction, normal);
-    if (std::fabs(facing) < 1e-6f) return false;
-    const float distance = Vector3::Dot(t->position() - ray.origin, normal) / facing;
-    if (distance < 0) return false;
-    const Vector3 local = t->InverseTransformPoint(ray.GetPoint(distance));
-    localPoint = {local.x, local.y};
+    const Rect r = rect.rect();
+    localPoint = {r.x + u * r.width, r.y + v * r.height};
     return true;
 }
 
@@ -114,9 +132,9 @@ bool EventSystem::ScreenPointToNormalizedPointInRectangle(const RectTransform& r
                                                           const Vector2& screenPoint, Vector2& normalized) {
     Vector2 local;
     if (!ScreenPointToLocalPointInRectangle(rect, screenPoint, local)) return false;
+    // A rectangle with no width or height holds no point, so neither divides by zero here.
     const Rect r = rect.rect();
-    normalized = {r.width != 0 ? (local.x - r.x) / r.width : 0,
-                  r.height != 0 ? (local.y - r.y) / r.height : 0};
+    normalized = {(local.x - r.x) / r.width, (local.y - r.y) / r.height};
     return true;
 }
 

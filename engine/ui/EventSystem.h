@@ -7,7 +7,8 @@
 // holds the screen point. Results come topmost first: higher canvas `sortingOrder`, then later in the
 // hierarchy (children draw over their parents, later siblings over earlier ones). An overlay canvas (and
 // a camera canvas without a camera) lays its elements out in screen pixels (world x and y); a camera or
-// world canvas is seen through its `worldCamera`, or Camera::main() when it has none.
+// world canvas is seen through its `worldCamera`, or Camera::main() when it has none. A rectangle that
+// shows no area (closed to a zero scale, or of no size) holds no point.
 //
 // Pointer events: while enabled it is the pointer pipeline's first raycaster (PointerPipeline.h); only the
 // current one answers, with the topmost element. A click goes to the first object from that element up
@@ -37,7 +38,9 @@ public:
     bool IsPointerOverGameObject(const Vector2& screenPosition) const;
 
     // The screen point in the rectangle's own space (the space of RectTransform::rect()), seen the way
-    // the rectangle's canvas shows it; false when the point's ray misses the rectangle's plane.
+    // the rectangle's canvas shows it; false when the point's ray misses the rectangle's plane, or when the
+    // rectangle shows no area (a zero x or y scale anywhere up its chain, no width or no height). Every
+    // hit test of the UI goes through here, so a panel closed to scale 0 catches no pointer.
     static bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, const Vector2& screenPoint,
                                                    Vector2& localPoint);
     // The point as 0..1 of the rectangle's width and height (not clamped).

@@ -197,20 +197,25 @@ struct VoiceServer::Impl {
         timeouts.keep_alive_pings = false;
         ws.set_option(timeouts);
         ws.read_message_max(options.maxFrameBytes);
+        // Listed before the accept: the client may see the upgrade answer (and ask for CloseAll) before this
+        // coroutine resumes. A close asked for meanwhile waits for the accept, as it waits for any write.
+        bool closeRequested = false;
+        bool writing = true;
+        {
+            std::lock_guard lock(mutex);
+            live[id] = Live{&ws, &closeRequested, &writing};
+        }
         co_await ws.async_accept(req, token);
+        writing = false;
         if (ec) {
             std::lock_guard lock(mutex);
+            live.erase(id);
             --active;
             co_return;
         }
-        bool closeRequested = false;
-        bool writing = false;
-        {
-            std::lock_guard lock(mutex);
-            ++stats.connections;
-            live[id] = Live{&ws, &closeRequested, &writing};
-        }
+        WithStats([](VoiceServerStats& s) { ++s.connections; });
         Log("connection " + std::to_string(id) + " opened");
+        if (closeRequested) co_await ws.async_close(websocket::close_code::normal, token);
 
         Conversation conversation(options.conversation);
         beast::flat_buffer frame;

@@ -2,9 +2,12 @@
  * Usage: c_test_host <fixture folder holding scenes/BootstrapScene.json>
  * It sends a button call and a navigation message from the host side, ticks the module, and checks that
  * the event came back and that the log reached its own log. Exit status 0 on success. */
+#define _XOPEN_SOURCE 700
+#include <ftw.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "companion.h"
 
@@ -29,17 +32,37 @@ static void on_log(int level, const char* text, void* user) {
     fprintf(stderr, "log %d: %s\n", level, text);
 }
 
+static int remove_entry(const char* path, const struct stat* info, int flag, struct FTW* ftw) {
+    (void)info;
+    (void)flag;
+    (void)ftw;
+    return remove(path);
+}
+
+/* Runs in a fresh folder of its own: another run at the same time (or one before) shares nothing. */
+static int run(const char* fixtures, const char* folder);
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <fixture folder>\n", argv[0]);
         return 2;
     }
+    char folder[] = "/tmp/companion-c-host-XXXXXX";
+    if (!mkdtemp(folder)) {
+        perror("mkdtemp");
+        return 1;
+    }
+    const int status = run(argv[1], folder);
+    nftw(folder, remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+    return status;
+}
+
+static int run(const char* fixtures, const char* folder) {
     char settings[4096];
-    int written =
-        snprintf(settings, sizeof settings,
-                 "{\"readOnlyAssetFolder\": \"%s\", \"dataFolder\": \"/tmp/companion-c-host/data\", "
-                 "\"cacheFolder\": \"/tmp/companion-c-host/cache\"}",
-                 argv[1]);
+    int written = snprintf(settings, sizeof settings,
+                           "{\"readOnlyAssetFolder\": \"%s\", \"dataFolder\": \"%s/data\", "
+                           "\"cacheFolder\": \"%s/cache\"}",
+                           fixtures, folder, folder);
     if (written < 0 || (size_t)written >= sizeof settings) return 2;
 
     struct host_state state = {0, 0, 0, 0};

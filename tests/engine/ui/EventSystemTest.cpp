@@ -16,6 +16,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
 
 namespace engine {
 namespace {
@@ -191,6 +192,74 @@ TEST_F(EventSystemTest, OnlyTheCurrentEventSystemAnswersThePointerPipeline) {
     EXPECT_TRUE(Received().empty());
 }
 
+// A panel closed to no area (as the chat log closes, to scale 0) has no inverse to map a point through: it
+// takes no tap, neither over the button under it nor anywhere else, and takes them again once open.
+TEST_F(EventSystemTest, APanelClosedToNoAreaLetsTapsThroughUntilItOpensAgain) {
+    struct Case {
+        const char* name;
+        Vector3 scale, parentScale, euler;
+    };
+    const Case cases[] = {
+        {"x scale 0", {0, 1, 1}, {1, 1, 1}, {0, 0, 0}},
+        {"y scale 0", {1, 0, 1}, {1, 1, 1}, {0, 0, 0}},
+        {"parent scale 0", {1, 1, 1}, {0, 0, 0}, {0, 0, 0}},
+        {"turned edge-on to the screen", {1, 1, 1}, {1, 1, 1}, {0, 90, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* root = Element("Case", canvas, {0, 0}, {0, 0}, false);
+        int presses = 0;
+        Element("Button", root, {540, 300}, {200, 80})->AddComponent<Button>()->onClick.AddListener([&] {
+            ++presses;
+        });
+        GameObject* holder = Element("Holder", root, {540, 600}, {900, 1000}, false);
+        GameObject* panel = Element("Panel", holder, {540, 600}, {900, 1000});
+        panel->AddComponent<PointerRecorder>();
+        panel->transform()->setLocalScale(c.scale);
+        panel->transform()->setLocalEulerAngles(c.euler);
+        holder->transform()->setLocalScale(c.parentScale);
+
+        Tap({540, 300});
+        EXPECT_EQ(presses, 1);
+        EXPECT_TRUE(Received().empty());
+        EXPECT_FALSE(events->IsPointerOverGameObject({100, 1800}));
+
+        panel->transform()->setLocalScale(Vector3::One());
+        panel->transform()->setLocalEulerAngles({0, 0, 0});
+        holder->transform()->setLocalScale(Vector3::One());
+        Tap({540, 300});
+        EXPECT_EQ(presses, 1);
+        EXPECT_EQ(Received(), (std::vector<std::string>{"Panel.down", "Panel.up"}));
+        EXPECT_FALSE(events->IsPointerOverGameObject({100, 1800}));
+
+        root->SetActive(false);
+        Received().clear();
+    }
+}
+
+// The controls' own hit tests share the rule: a slider whose parent is closed ignores a press that would
+// otherwise land on it, and an empty rectangle holds no point.
+TEST_F(EventSystemTest, ControlsUnderAClosedParentOrWithNoSizeHoldNoPoint) {
+    GameObject* holder = Element("Holder", canvas, {540, 1000}, {600, 40}, false);
+    GameObject* go = Element("Slider", holder, {540, 1000}, {600, 40});
+    auto* slider = go->AddComponent<Slider>();
+    slider->SetValueWithoutNotify(1);
+    holder->transform()->setLocalScale(Vector3::Zero());
+    Tap({390, 1000});
+    EXPECT_FLOAT_EQ(slider->value(), 1);
+    Vector2 n;
+    EXPECT_FALSE(EventSystem::ScreenPointToNormalizedPointInRectangle(*go->GetComponent<RectTransform>(),
+                                                                      {540, 1000}, n));
+
+    holder->transform()->setLocalScale(Vector3::One());
+    Tap({390, 1000});
+    EXPECT_FLOAT_EQ(slider->value(), 0.25f);
+
+    go->GetComponent<RectTransform>()->sizeDelta = {0, 40};
+    EXPECT_FALSE(EventSystem::ScreenPointToNormalizedPointInRectangle(*go->GetComponent<RectTransform>(),
+                                                                      {540, 1000}, n));
+}
+
 TEST_F(EventSystemTest, WorldCanvasIsSeenThroughTheMainCamera) {
     GameObject* cameraObject = world.CreateGameObject("Main Camera");
     cameraObject->setTag("MainCamera");
@@ -207,6 +276,13 @@ TEST_F(EventSystemTest, WorldCanvasIsSeenThroughTheMainCamera) {
     EXPECT_NEAR(local.x, 0, 1e-4);
     EXPECT_NEAR(local.y, 0, 1e-4);
     EXPECT_EQ(NamesAt({540, 960}), std::vector<std::string>{"Sign"});
+    EXPECT_TRUE(NamesAt({10, 10}).empty());
+
+    // Seen through a camera, a canvas closed to scale 0 holds no point either.
+    board->transform()->setLocalScale({1, 0, 1});
+    EXPECT_FALSE(EventSystem::ScreenPointToLocalPointInRectangle(*sign->GetComponent<RectTransform>(),
+                                                                 {540, 960}, local));
+    EXPECT_TRUE(NamesAt({540, 960}).empty());
     EXPECT_TRUE(NamesAt({10, 10}).empty());
 }
 
