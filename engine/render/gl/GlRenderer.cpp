@@ -770,11 +770,23 @@ struct GlRenderer::Impl {
     void DrawText(const RectTransform& rt, const Text& text, const Color& colour, const UiPass& pass) {
         FontAtlas* atlas = Font();
         if (!atlas || text.text.empty()) return;
-        const auto corners = rt.GetWorldCorners();
-        const float left = corners[0].x, bottom = corners[0].y;
-        const float boxWidth = corners[3].x - corners[0].x, boxHeight = corners[1].y - corners[0].y;
-        const int pixelSize = std::max(4, static_cast<int>(std::lround(text.fontSize * pass.scale)));
-        const float toScreen = 1.0f / pass.scale;
+        // Laid out in the element's own space and placed through its world transform, as images are: a
+        // scaled parent scales the glyphs, and a rectangle closed to no area draws nothing.
+        const Transform* transform = rt.transform();
+        const Vector3 origin = transform->TransformPoint({0, 0, 0});
+        const Vector3 axisX = transform->TransformPoint({1, 0, 0}) - origin;
+        const Vector3 axisY = transform->TransformPoint({0, 1, 0}) - origin;
+        const Rect box = rt.rect();
+        const float areaScale = std::abs(axisX.x * axisY.y - axisX.y * axisY.x);
+        if (!(areaScale * std::abs(box.width * box.height) > 1e-6f)) return;
+        const float glyphScale = std::sqrt(areaScale);  // screen units per local unit
+        const float left = box.XMin(), bottom = box.YMin();
+        const float boxWidth = box.width, boxHeight = box.height;
+        const float wantedPixels = static_cast<float>(text.fontSize) * pass.scale * glyphScale;
+        const int pixelSize = std::max(4, static_cast<int>(std::lround(wantedPixels)));
+        // Below the smallest raster the glyphs are shrunk rather than drawn too large.
+        const float toLocal = std::min(1.0f, wantedPixels / 4.0f) / (pass.scale * glyphScale);
+        const auto place = [&](float x, float y) { return origin + axisX * x + axisY * y; };
         const std::vector<std::uint32_t> codes = FontAtlas::Decode(text.text);
         // Lines: explicit breaks, and words wrapped at the box's width.
         std::vector<std::pair<size_t, size_t>> lines;
@@ -791,7 +803,7 @@ struct GlRenderer::Impl {
                 lastSpace = std::string::npos;
                 continue;
             }
-            const float advance = atlas->Get(codes[i], pixelSize).advance * toScreen;
+            const float advance = atlas->Get(codes[i], pixelSize).advance * toLocal;
             if (codes[i] == ' ') {
                 lastSpace = i;
                 widthAtSpace = width;
@@ -802,7 +814,7 @@ struct GlRenderer::Impl {
                 start = lastSpace + 1;
                 width = 0;
                 for (size_t k = start; k <= i; ++k)
-                    width += atlas->Get(codes[k], pixelSize).advance * toScreen;
+                    width += atlas->Get(codes[k], pixelSize).advance * toLocal;
                 lastSpace = std::string::npos;
                 continue;
             }
@@ -810,8 +822,8 @@ struct GlRenderer::Impl {
         }
         if (atlas->generation() != generation)
             return;  // the atlas was refilled mid-layout; next frame draws it
-        const float lineHeight = atlas->LineHeight(pixelSize) * toScreen;
-        const float ascender = atlas->Ascender(pixelSize) * toScreen;
+        const float lineHeight = atlas->LineHeight(pixelSize) * toLocal;
+        const float ascender = atlas->Ascender(pixelSize) * toLocal;
         const float total = lineHeight * static_cast<float>(lines.size());
         float baseline = bottom + boxHeight * 0.5f + total * 0.5f - ascender;
         const float inv = 1.0f / FontAtlas::kSize;
@@ -820,15 +832,15 @@ struct GlRenderer::Impl {
             for (size_t i = lines[l].first; i < lines[l].second; ++i) {
                 const Glyph& g = atlas->Get(codes[i], pixelSize);
                 if (g.width > 0) {
-                    const float x0 = pen + g.bearingX * toScreen, y1 = baseline + g.bearingY * toScreen;
-                    const float x1 = x0 + g.width * toScreen, y0 = y1 - g.height * toScreen;
+                    const float x0 = pen + g.bearingX * toLocal, y1 = baseline + g.bearingY * toLocal;
+                    const float x1 = x0 + g.width * toLocal, y0 = y1 - g.height * toLocal;
                     // The atlas rows are top-down and uploaded as they are: v grows downwards.
                     const float u0 = g.atlasX * inv, u1 = (g.atlasX + g.width) * inv;
                     const float vTop = g.atlasY * inv, vBottom = (g.atlasY + g.height) * inv;
-                    Quad({Vector3{x0, y0, 0}, Vector3{x0, y1, 0}, Vector3{x1, y1, 0}, Vector3{x1, y0, 0}}, u0,
-                         vBottom, u1, vTop, colour);
+                    Quad({place(x0, y0), place(x0, y1), place(x1, y1), place(x1, y0)}, u0, vBottom, u1, vTop,
+                         colour);
                 }
-                pen += g.advance * toScreen;
+                pen += g.advance * toLocal;
             }
             baseline -= lineHeight;
         }

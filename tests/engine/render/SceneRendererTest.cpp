@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -182,6 +183,70 @@ TEST_F(SceneRendererTest, OverlayCanvasDrawsImagesAndTextOverTheSceneUnlessLeftO
     RenderRequest noUi;
     noUi.drawUi = false;
     EXPECT_TRUE(Near(Draw(noUi).At(20, 20), 0, 255, 0, 2));
+}
+
+// A text is placed through its world transform, as images are: under a parent closed to scale 0 it draws
+// nothing, and under a half-scale parent its glyphs and its offset from the parent are halved.
+TEST_F(SceneRendererTest, TextFollowsItsParentsScaleAndDrawsNothingWhenClosedToNoArea) {
+    quad->SetActive(false);  // only the text is dark on the green background
+    GameObject* canvas = world.CreateGameObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    GameObject* panel = world.CreateGameObject("Panel");
+    panel->transform()->SetParent(canvas->transform());
+    panel->AddComponent<RectTransform>()->sizeDelta = {90, 160};
+    panel->transform()->setLocalPosition({45, 60, 0});
+    GameObject* label = world.CreateGameObject("Label");
+    label->transform()->SetParent(panel->transform());
+    label->AddComponent<RectTransform>()->sizeDelta = {80, 40};
+    label->transform()->setLocalPosition({0, 60, 0});
+    Text* text = label->AddComponent<Text>();
+    text->text = "HHHH";
+    text->fontSize = 24;
+    text->color = {0, 0, 0, 1};
+
+    struct Ink {
+        int pixels = 0, left = 1 << 20, right = -1, top = 1 << 20, bottom = -1;
+    };
+    const auto ink = [&](const Vector3& scale) {
+        panel->transform()->setLocalScale(scale);
+        world.StepFrames(1);
+        const RenderImage image = Draw();
+        Ink out;
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                if (image.At(x, y)[1] >= 100) continue;
+                ++out.pixels;
+                out.left = std::min(out.left, x);
+                out.right = std::max(out.right, x);
+                out.top = std::min(out.top, y);
+                out.bottom = std::max(out.bottom, y);
+            }
+        }
+        return out;
+    };
+
+    const Ink closed = ink(Vector3::Zero());
+    EXPECT_EQ(closed.pixels, 0) << "a text under a closed parent";
+    EXPECT_EQ(ink({1, 0, 1}).pixels, 0) << "a parent flattened to no height";
+
+    const Ink open = ink(Vector3::One());
+    ASSERT_GT(open.pixels, 40);
+    const Ink half = ink({0.5f, 0.5f, 1});
+    ASSERT_GT(half.pixels, 0);
+    const float openWidth = static_cast<float>(open.right - open.left + 1);
+    const float halfWidth = static_cast<float>(half.right - half.left + 1);
+    EXPECT_NEAR(halfWidth / openWidth, 0.5f, 0.15f);
+    EXPECT_NEAR(
+        static_cast<float>(half.bottom - half.top + 1) / static_cast<float>(open.bottom - open.top + 1), 0.5f,
+        0.15f);
+    // Rows are top-down: the label sits 60 above the panel's centre at full scale (row 40), 30 at half
+    // (row 70); both stay centred across.
+    EXPECT_NEAR((open.top + open.bottom) / 2.0f, 40.0f, 3.0f);
+    EXPECT_NEAR((half.top + half.bottom) / 2.0f, 70.0f, 3.0f);
+    EXPECT_NEAR((open.left + open.right) / 2.0f, 45.0f, 3.0f);
+    EXPECT_NEAR((half.left + half.right) / 2.0f, 45.0f, 3.0f);
+
+    EXPECT_EQ(ink(Vector3::Zero()).pixels, 0) << "closed again";
 }
 
 TEST_F(SceneRendererTest, ReadBackIsScaledToTheRequestedSizeAndWrittenAsPng) {
