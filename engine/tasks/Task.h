@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -148,6 +149,8 @@ concept PolledOperation = requires(const T& t) {
 };
 
 class Task {
+    static constexpr std::align_val_t kFrameAlignment{64};
+
 public:
     struct promise_type;
     using Handle = std::coroutine_handle<promise_type>;
@@ -198,15 +201,26 @@ private:
 
 namespace detail {
 
-// Next frame (no poll), or checked at once and then once a frame until poll(arg) holds.
-struct FrameAwaiter {
-    PollFn poll = nullptr;
-    const void* arg = nullptr;
-    bool await_ready() const { return poll && poll(arg); }
+// The cheapest wait: nothing stored in the frame, one entry appended.
+struct NextFrameAwaiter {
+    bool await_ready() const noexcept { return false; }
     void await_suspend(Task::Handle h) const {
         const TaskLink& link = h.promise().link;
         if (!link.waits) return;  // a task awaited outside the scheduler: nothing will resume it
-        link.waits->Push(FrameWait{h, poll ? this : nullptr, link.slot, link.generation});
+        link.waits->Push(FrameWait{h, nullptr, link.slot, link.generation});
+    }
+    void await_resume() const noexcept {}
+};
+
+// Checked at once and then once a frame until poll(arg) holds.
+struct FrameAwaiter {
+    PollFn poll = nullptr;
+    const void* arg = nullptr;
+    bool await_ready() const { return poll(arg); }
+    void await_suspend(Task::Handle h) const {
+        const TaskLink& link = h.promise().link;
+        if (!link.waits) return;  // a task awaited outside the scheduler: nothing will resume it
+        link.waits->Push(FrameWait{h, this, link.slot, link.generation});
     }
     void await_resume() const noexcept {}
 };
@@ -258,7 +272,7 @@ template <class A>
 decltype(auto) Task::promise_type::await_transform(A&& a) {
     using D = std::remove_cvref_t<A>;
     if constexpr (std::is_same_v<D, NextFrame>) {
-        return detail::FrameAwaiter{};
+        return detail::NextFrameAwaiter{};
     } else if constexpr (std::is_same_v<D, WaitForEndOfFrame>) {
         return detail::EndOfFrameAwaiter{};
     } else if constexpr (std::is_same_v<D, WaitForSeconds>) {

@@ -114,11 +114,12 @@ Coroutine TaskScheduler::Start(void* owner, Task task) {
         slot = static_cast<std::uint32_t>(slots_.size());
         slots_.emplace_back();
         generations_->push_back(0);
+        generation_ = generations_->data();
     } else {
         slot = freeSlots_.back();
         freeSlots_.pop_back();
     }
-    const std::uint32_t generation = (*generations_)[slot];
+    const std::uint32_t generation = generation_[slot];
     auto handle = task.Release();
     handle.promise().link = {&frameWaits_, slot, generation};
     Slot& s = slots_[slot];
@@ -162,7 +163,7 @@ void TaskScheduler::StopAll(const void* owner) {
 
 // The task ends now (its generation moves on, so its waits go stale); its frames go at the next Collect.
 void TaskScheduler::End(std::uint32_t slot) {
-    ++(*generations_)[slot];
+    ++generation_[slot];
     --running_;
     UnlinkTask(slot);
     Slot& s = slots_[slot];

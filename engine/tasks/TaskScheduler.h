@@ -111,9 +111,7 @@ private:
         std::uint32_t invokes = kNone;
     };
 
-    bool Live(std::uint32_t slot, std::uint32_t generation) const {
-        return (*generations_)[slot] == generation;
-    }
+    bool Live(std::uint32_t slot, std::uint32_t generation) const { return generation_[slot] == generation; }
     void End(std::uint32_t slot);
     void Collect();
     void UnlinkTask(std::uint32_t slot);
@@ -129,6 +127,7 @@ private:
 
     std::vector<Slot> slots_;
     std::shared_ptr<std::vector<std::uint32_t>> generations_;  // per slot; Coroutine handles read it
+    std::uint32_t* generation_ = nullptr;                      // its data, for the resume loops
     std::vector<std::uint32_t> freeSlots_;
     std::vector<std::uint32_t> ended_;  // tasks whose frames are still to be destroyed
     std::unordered_map<const void*, Owned> owners_;
