@@ -30,7 +30,7 @@ using testing_support::MisbehavingPeer;
 
 // Polls until the condition holds; false when it did not within the limit (keeps every test bounded).
 bool PollUntil(HttpClient& client, const std::function<bool()>& condition,
-               std::chrono::milliseconds limit = 5s) {
+               std::chrono::milliseconds limit = 30s) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;

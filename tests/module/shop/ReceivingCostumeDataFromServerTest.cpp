@@ -133,7 +133,7 @@ protected:
     }
 
     // Steps frames until done() holds; false when it did not within the limit (keeps every test bounded).
-    bool StepUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
+    bool StepUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;

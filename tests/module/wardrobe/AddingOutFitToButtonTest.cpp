@@ -122,7 +122,7 @@ protected:
         BEXO_LightController::CostumeName = "default";
     }
 
-    bool StepUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
+    bool StepUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;

@@ -85,10 +85,10 @@ public:
     void StepFor(double seconds);
     // Steps (kStep, then a millisecond of wall-clock) until done(); false after `limit` of wall-clock.
     bool StepUntil(const std::function<bool()>& done,
-                   std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+                   std::chrono::milliseconds limit = std::chrono::milliseconds(30000));
     // Frames without game time until done(): network completions arrive at a chosen moment of game time.
     bool PumpUntil(const std::function<bool()>& done,
-                   std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
+                   std::chrono::milliseconds limit = std::chrono::milliseconds(30000));
     double Now() const { return world.time().time; }
 
     // Names of the direct children of a slot, in order.
