@@ -3,11 +3,12 @@
 // order: ResumeFrameWaits, ResumeTimedWaits (with due invokes), ResumeEndOfFrame. Each kind of wait has a
 // queue of its own: frame waits (next frame, and polls checked once a frame) in the order they began, a
 // heap per clock for timed waits, and a list of end-of-frame waits; invokes have a heap of their own. A
-// phase resumes only the waits that began before it. An owner is an opaque key: the world stops an owner's
-// tasks (StopAll) when the owner goes or its object is deactivated and its invokes (CancelInvoke) when it
-// goes, and tells the scheduler through two functions whether an owner's invoke may run now and how to
-// call an invoked method. A stopped task's coroutine frames are destroyed after the phase that stopped it
-// (at once when no phase or task is running), never while it runs.
+// frame or timed wait, or an invoke, begun in a frame is due from the next frame on; an end-of-frame wait
+// at the end of the frame it began in. An owner is an opaque key: the world stops an owner's tasks
+// (StopAll) when the owner goes or its object is deactivated and its invokes (CancelInvoke) when it goes,
+// and tells the scheduler through two functions whether an owner's invoke may run now and how to call an
+// invoked method. An ended task's coroutine frames are destroyed after the phase it ended in (StopAll
+// outside a phase: at once), never while it runs.
 #include <cstdint>
 #include <memory>
 #include <string>
