@@ -6,6 +6,7 @@
 #include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/player/LineReader.h"
@@ -328,8 +329,11 @@ TEST_F(LineReaderTest, SplitsLinesAndDeliversTheLastOneAtTheEnd) {
     ASSERT_TRUE(reader.WaitUntilDrained(std::chrono::seconds(5)));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < deadline) {
-        std::lock_guard lock(mutex);
-        if (ended) break;
+        {
+            std::lock_guard lock(mutex);
+            if (ended) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the reader needs the lock too
     }
     std::lock_guard lock(mutex);
     EXPECT_TRUE(ended);
