@@ -49,12 +49,22 @@ struct TaskLink {
     std::uint32_t generation = 0;
 };
 
+// 16 bytes, so the next-frame loop reads and writes little. `target` is the address of the coroutine to
+// resume (the innermost one of a nested chain) for a next-frame wait, or that of its FrameAwaiter, tagged
+// with kPollTag, for a wait that resumes once its poll holds (the awaiter keeps the handle).
 struct FrameWait {
-    std::coroutine_handle<> handle;      // the coroutine to resume (the innermost one of a nested chain)
-    const FrameAwaiter* poll = nullptr;  // resumes once its poll holds; none: next frame
+    static constexpr std::uintptr_t kPollTag = 1;  // frames and awaiters are at least 8-byte aligned
+    std::uintptr_t target;
     std::uint32_t slot;
-    std::uint32_t generation;  // stale once the task has ended: skipped, the handle never touched
+    std::uint32_t generation;  // stale once the task has ended: skipped, the target never touched
+
+    bool IsPoll() const { return (target & kPollTag) != 0; }
+    const FrameAwaiter* Poll() const { return reinterpret_cast<const FrameAwaiter*>(target & ~kPollTag); }
+    std::coroutine_handle<> Handle() const {
+        return std::coroutine_handle<>::from_address(reinterpret_cast<void*>(target));
+    }
 };
+static_assert(sizeof(FrameWait) == 16);
 
 // A growable array of frame waits whose append is a compare and a store: growing is out of line.
 class FrameWaitList {
@@ -67,6 +77,7 @@ public:
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     const FrameWait& operator[](std::size_t i) const { return data_[i]; }
+    const FrameWait* data() const { return data_.get(); }
     void clear() { size_ = 0; }
     void swap(FrameWaitList& o) noexcept {
         data_.swap(o.data_);
@@ -207,7 +218,8 @@ struct NextFrameAwaiter {
     void await_suspend(Task::Handle h) const {
         const TaskLink& link = h.promise().link;
         if (!link.waits) return;  // a task awaited outside the scheduler: nothing will resume it
-        link.waits->Push(FrameWait{h, nullptr, link.slot, link.generation});
+        link.waits->Push(
+            FrameWait{reinterpret_cast<std::uintptr_t>(h.address()), link.slot, link.generation});
     }
     void await_resume() const noexcept {}
 };
@@ -216,11 +228,14 @@ struct NextFrameAwaiter {
 struct FrameAwaiter {
     PollFn poll = nullptr;
     const void* arg = nullptr;
+    std::coroutine_handle<> handle;  // the waiting coroutine, set when it suspends
     bool await_ready() const { return poll(arg); }
-    void await_suspend(Task::Handle h) const {
+    void await_suspend(Task::Handle h) {
         const TaskLink& link = h.promise().link;
         if (!link.waits) return;  // a task awaited outside the scheduler: nothing will resume it
-        link.waits->Push(FrameWait{h, this, link.slot, link.generation});
+        handle = h;
+        link.waits->Push(FrameWait{reinterpret_cast<std::uintptr_t>(this) | FrameWait::kPollTag, link.slot,
+                                   link.generation});
     }
     void await_resume() const noexcept {}
 };

@@ -212,14 +212,21 @@ void TaskScheduler::ResumeFrameWaits() {
     {
         CurrentGuard guard(this);
         ++depth_;
+        // Nothing appends to resuming_ while it is resumed; generation_ may move (a task started here).
+        const detail::FrameWait* entries = resuming_.data();
         for (std::size_t i = 0; i < due; ++i) {
-            const detail::FrameWait& w = resuming_[i];
+            const detail::FrameWait w = entries[i];
             if (!Live(w.slot, w.generation)) continue;
-            if (w.poll && !w.poll->poll(w.poll->arg)) {
-                waits.queue.push_back(w);
+            if (w.IsPoll()) [[unlikely]] {
+                const detail::FrameAwaiter* a = w.Poll();
+                if (!a->poll(a->arg)) {
+                    waits.queue.push_back(w);
+                    continue;
+                }
+                a->handle.resume();
                 continue;
             }
-            w.handle.resume();
+            w.Handle().resume();
         }
         --depth_;
     }
