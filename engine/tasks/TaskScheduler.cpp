@@ -356,7 +356,7 @@ void TaskScheduler::FreeInvoke(std::uint32_t slot) {
         invokes_[i.prevOwned].nextOwned = i.nextOwned;
     } else if (const auto it = owners_.find(i.owner); it != owners_.end() && it->second.invokes == slot) {
         it->second.invokes = i.nextOwned;
-        if (i.nextOwned == kNone && !it->second.tasks) owners_.erase(it);
+        if (i.nextOwned == kNone && it->second.tasks == kNone) owners_.erase(it);
     }
     if (i.nextOwned != kNone) invokes_[i.nextOwned].prevOwned = i.prevOwned;
     i.prevOwned = i.nextOwned = kNone;

@@ -266,6 +266,18 @@ TEST_F(TaskTest, InvokeCallsByNameAfterTheDelayAndCanBeCancelled) {
     EXPECT_EQ(runner->invoked, 1);
 }
 
+// Cancelling an owner's last invoke keeps its running tasks' record (here its one task, in the first slot),
+// so deactivating the object still ends them.
+TEST_F(TaskTest, CancellingTheLastInvokeKeepsTheOwnersTasksStoppable) {
+    const Coroutine c = runner->StartCoroutine(runner->Sequence());
+    runner->Invoke("Tick", 1.0f);
+    runner->CancelInvoke("Tick");
+    go->SetActive(false);
+    EXPECT_FALSE(c.Running());
+    world.StepFrames(10, 0.1);
+    EXPECT_EQ(runner->events, (std::vector<std::string>{"begin@0"}));
+}
+
 TEST_F(TaskTest, FinishedInvokesLeaveTheOwnersLifeTokensBalanced) {
     auto* other = world.CreateGameObject("Other")->AddComponent<Runner>();
     const auto refs = [](Runner* r) { return r->lifeToken()->refs; };
