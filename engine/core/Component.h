@@ -24,24 +24,11 @@ namespace detail {
 struct ObjectBuilder;
 }
 
-class Component : public Object {
+// Storage from the object pool, so that components of one kind lie together (engine/core/ObjectPool.h).
+class Component : public Object, public detail::PooledStorage {
 public:
     Component();
     ~Component() override;
-    // Storage from the object pool, so that objects of one kind lie together (engine/core/ObjectPool.h).
-    static void* operator new(std::size_t size) { return detail::PoolAllocate(size); }
-    static void* operator new(std::size_t size, std::align_val_t align) {
-        return static_cast<std::size_t>(align) <= 64 ? detail::PoolAllocate(size)
-                                                     : ::operator new(size, align);
-    }
-    static void operator delete(void* p, std::size_t size) noexcept { detail::PoolFree(p, size); }
-    static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
-        if (static_cast<std::size_t>(align) <= 64) {
-            detail::PoolFree(p, size);
-        } else {
-            ::operator delete(p, align);
-        }
-    }
 
     static const ComponentType& StaticType();
     virtual const ComponentType& GetType() const { return StaticType(); }

@@ -37,23 +37,10 @@ struct ObjectBuilder {
 }  // namespace detail
 
 // Aligned to a cache line so that what an activation walk reads (flags, components, children) shares one.
-class alignas(64) GameObject final : public Object {
+// Storage from the object pool, so that objects made together lie together (engine/core/ObjectPool.h).
+class alignas(64) GameObject final : public Object, public detail::PooledStorage {
 public:
     ~GameObject() override;
-    // Storage from the object pool, so that objects of one kind lie together (engine/core/ObjectPool.h).
-    static void* operator new(std::size_t size) { return detail::PoolAllocate(size); }
-    static void* operator new(std::size_t size, std::align_val_t align) {
-        return static_cast<std::size_t>(align) <= 64 ? detail::PoolAllocate(size)
-                                                     : ::operator new(size, align);
-    }
-    static void operator delete(void* p, std::size_t size) noexcept { detail::PoolFree(p, size); }
-    static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
-        if (static_cast<std::size_t>(align) <= 64) {
-            detail::PoolFree(p, size);
-        } else {
-            ::operator delete(p, align);
-        }
-    }
 
     World& world() const { return *world_; }
     Scene* scene() const { return scene_; }
