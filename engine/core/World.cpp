@@ -109,6 +109,7 @@ void World::Step(double delta) {
     frameClock_.frame = time_.frameCount;
     frameClock_.time = time_.time;
     frameClock_.realtime = time_.realtimeSinceStartup;
+    tasks_.BeginFrame();
 
     RunHooks(FramePhase::Sources);
     RunHooks(FramePhase::FrameStart);

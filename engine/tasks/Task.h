@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/tasks/FramePool.h"
+
 namespace engine {
 
 class Task;
@@ -66,48 +68,32 @@ struct FrameWait {
 };
 static_assert(sizeof(FrameWait) == 16);
 
-// A growable array of frame waits whose append is a compare and a store: growing is out of line.
-class FrameWaitList {
-public:
-    void push_back(const FrameWait& w) {
-        if (size_ == capacity_) [[unlikely]]
-            Grow();
-        data_[size_++] = w;
-    }
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    const FrameWait& operator[](std::size_t i) const { return data_[i]; }
-    const FrameWait* data() const { return data_.get(); }
-    void clear() { size_ = 0; }
-    void swap(FrameWaitList& o) noexcept {
-        data_.swap(o.data_);
-        std::swap(size_, o.size_);
-        std::swap(capacity_, o.capacity_);
-    }
-
-private:
-    void Grow();
-    std::unique_ptr<FrameWait[]> data_;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-};
-
 // One scheduler's frame waits (next frame, and polls checked once a frame) in the order they began;
-// those from `split` on began in `frame`. A frame wait is queued inline, with no call.
+// those from `split` on began in this frame, before its pass. A wait is queued inline, a compare and a
+// store: entries below `limit` are free to write, which outside a pass is the capacity and during a pass
+// the first entry still to be read, so that a task waiting again from the pass takes the place its wait
+// had (the queue compacts in place, in order). Anything else goes out of line (PushOut).
 struct FrameWaits {
-    FrameWaitList queue;
+    std::unique_ptr<FrameWait[]> data;
+    std::size_t size = 0;
+    std::size_t limit = 0;
+    std::size_t capacity = 0;
     std::size_t split = 0;
-    std::int64_t frame = 0;
-    const FrameClock* clock = nullptr;
     TaskScheduler* scheduler = nullptr;
 
-    void Push(const FrameWait& w) {
-        if (const std::int64_t now = clock->frame; now != frame) {
-            frame = now;
-            split = queue.size();
+    // Field by field: a 16-byte entry built on the stack and copied would be read back before its two
+    // halves could be forwarded, which stalls the resume pass.
+    void Push(std::uintptr_t target, const TaskLink& link) {
+        if (size < limit) [[likely]] {
+            FrameWait& e = data[size++];
+            e.target = target;
+            e.slot = link.slot;
+            e.generation = link.generation;
+            return;
         }
-        queue.push_back(w);
+        PushOut(FrameWait{target, link.slot, link.generation});
     }
+    void PushOut(const FrameWait& w);
 };
 
 void QueueTimedWait(const TaskLink& link, std::coroutine_handle<> h, double seconds, bool realtime);
@@ -160,8 +146,6 @@ concept PolledOperation = requires(const T& t) {
 };
 
 class Task {
-    static constexpr std::align_val_t kFrameAlignment{64};
-
 public:
     struct promise_type;
     using Handle = std::coroutine_handle<promise_type>;
@@ -184,6 +168,9 @@ public:
 
         template <class A>
         decltype(auto) await_transform(A&& a);
+
+        static void* operator new(std::size_t size) { return detail::AllocateFrame(size); }
+        static void operator delete(void* p, std::size_t size) noexcept { detail::FreeFrame(p, size); }
     };
 
     Task() = default;
@@ -218,8 +205,7 @@ struct NextFrameAwaiter {
     void await_suspend(Task::Handle h) const {
         const TaskLink& link = h.promise().link;
         if (!link.waits) return;  // a task awaited outside the scheduler: nothing will resume it
-        link.waits->Push(
-            FrameWait{reinterpret_cast<std::uintptr_t>(h.address()), link.slot, link.generation});
+        link.waits->Push(reinterpret_cast<std::uintptr_t>(h.address()), link);
     }
     void await_resume() const noexcept {}
 };
@@ -234,8 +220,7 @@ struct FrameAwaiter {
         const TaskLink& link = h.promise().link;
         if (!link.waits) return;  // a task awaited outside the scheduler: nothing will resume it
         handle = h;
-        link.waits->Push(FrameWait{reinterpret_cast<std::uintptr_t>(this) | FrameWait::kPollTag, link.slot,
-                                   link.generation});
+        link.waits->Push(reinterpret_cast<std::uintptr_t>(this) | FrameWait::kPollTag, link);
     }
     void await_resume() const noexcept {}
 };

@@ -72,12 +72,23 @@ void TaskFinished(const TaskLink& link) {
     if (s.Live(link.slot, link.generation)) s.End(link.slot);  // a stopped task that ran on stays stopped
 }
 
-void FrameWaitList::Grow() {
-    const std::size_t capacity = capacity_ == 0 ? 64 : capacity_ * 2;
-    auto data = std::make_unique<FrameWait[]>(capacity);
-    std::copy(data_.get(), data_.get() + size_, data.get());
-    data_ = std::move(data);
-    capacity_ = capacity;
+void FrameWaits::PushOut(const FrameWait& w) {
+    TaskScheduler& s = *scheduler;
+    if (s.passing_) {  // no entry of the pass is free to take it: it and every later one queue behind
+        s.queueingBehind_ = true;
+        limit = 0;
+        s.behind_.push_back(w);
+        return;
+    }
+    if (size == capacity) {
+        const std::size_t grown = capacity == 0 ? 64 : capacity * 2;
+        auto bigger = std::make_unique<FrameWait[]>(grown);
+        std::copy(data.get(), data.get() + size, bigger.get());
+        data = std::move(bigger);
+        capacity = grown;
+    }
+    limit = capacity;
+    data[size++] = w;
 }
 
 void LogTaskException() {
@@ -201,26 +212,48 @@ void TaskScheduler::Collect() {
 
 void TaskScheduler::ResumeFrameWaits() {
     detail::FrameWaits& waits = frameWaits_;
-    const std::int64_t frame = clock_->frame;
-    // The waits that began in this frame (in its updates, say) wait for the next one.
-    const std::size_t due = waits.frame == frame ? waits.split : waits.queue.size();
+    const std::size_t due = waits.split;  // those from there on began in this frame (in its updates, say)
     if (due == 0) return;
-    resuming_.swap(waits.queue);
-    for (std::size_t i = due; i < resuming_.size(); ++i) waits.queue.push_back(resuming_[i]);
-    waits.frame = frame;
-    waits.split = 0;
+    detail::FrameWait* const entries = waits.data.get();  // stays put: the pass never grows the queue
+    passing_ = true;
+    waits.limit = 0;
+    if (due < waits.size) {  // they go first, as they began before anything the pass begins
+        behind_.assign(entries + due, entries + waits.size);
+        queueingBehind_ = true;
+    }
+    waits.size = 0;
     {
         CurrentGuard guard(this);
         ++depth_;
-        // Nothing appends to resuming_ while it is resumed; generation_ may move (a task started here).
-        const detail::FrameWait* entries = resuming_.data();
-        for (std::size_t i = 0; i < due; ++i) {
+        // generation_ may move while a task runs (one started here); Live reads it afresh.
+        std::size_t i = 0;
+        for (; i < due && !queueingBehind_; ++i) {
             const detail::FrameWait w = entries[i];
             if (!Live(w.slot, w.generation)) continue;
             if (w.IsPoll()) [[unlikely]] {
                 const detail::FrameAwaiter* a = w.Poll();
                 if (!a->poll(a->arg)) {
-                    waits.queue.push_back(w);
+                    if (queueingBehind_) {
+                        behind_.push_back(w);
+                    } else {
+                        entries[waits.size++] = w;
+                    }
+                    continue;
+                }
+                if (!queueingBehind_) waits.limit = i + 1;  // the poll itself may have begun waits
+                a->handle.resume();
+                continue;
+            }
+            waits.limit = i + 1;  // entry i is read: a wait begun while it runs may take it
+            w.Handle().resume();
+        }
+        for (; i < due; ++i) {
+            const detail::FrameWait w = entries[i];
+            if (!Live(w.slot, w.generation)) continue;
+            if (w.IsPoll()) {
+                const detail::FrameAwaiter* a = w.Poll();
+                if (!a->poll(a->arg)) {
+                    behind_.push_back(w);
                     continue;
                 }
                 a->handle.resume();
@@ -230,7 +263,12 @@ void TaskScheduler::ResumeFrameWaits() {
         }
         --depth_;
     }
-    resuming_.clear();
+    passing_ = false;
+    queueingBehind_ = false;
+    waits.limit = waits.capacity;
+    for (const detail::FrameWait& w : behind_) waits.PushOut(w);
+    behind_.clear();
+    waits.split = waits.size;
     Collect();
 }
 

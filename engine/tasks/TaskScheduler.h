@@ -1,14 +1,14 @@
 #pragma once
-// Runs the world's frame tasks and invokes. Owned by the World; each frame the world calls the phases in
-// order: ResumeFrameWaits, ResumeTimedWaits (with due invokes), ResumeEndOfFrame. Each kind of wait has a
-// queue of its own: frame waits (next frame, and polls checked once a frame) in the order they began, a
-// heap per clock for timed waits, and a list of end-of-frame waits; invokes have a heap of their own. A
-// frame or timed wait, or an invoke, begun in a frame is due from the next frame on; an end-of-frame wait
-// at the end of the frame it began in. An owner is an opaque key: the world stops an owner's tasks
-// (StopAll) when the owner goes or its object is deactivated and its invokes (CancelInvoke) when it goes,
-// and tells the scheduler through two functions whether an owner's invoke may run now and how to call an
-// invoked method. An ended task's coroutine frames are destroyed after the phase it ended in (StopAll
-// outside a phase: at once), never while it runs.
+// Runs the world's frame tasks and invokes. Owned by the World; each frame the world calls BeginFrame as
+// the frame starts and then the phases in order: ResumeFrameWaits, ResumeTimedWaits (with due invokes),
+// ResumeEndOfFrame. Each kind of wait has a queue of its own: frame waits (next frame, and polls checked
+// once a frame) in the order they began, a heap per clock for timed waits, and a list of end-of-frame
+// waits; invokes have a heap of their own. A frame or timed wait, or an invoke, begun in a frame is due
+// from the next frame on; an end-of-frame wait at the end of the frame it began in. An owner is an opaque
+// key: the world stops an owner's tasks (StopAll) when the owner goes or its object is deactivated and its
+// invokes (CancelInvoke) when it goes, and tells the scheduler through two functions whether an owner's
+// invoke may run now and how to call an invoked method. An ended task's coroutine frames are destroyed
+// after the phase it ended in (StopAll outside a phase: at once), never while it runs.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,10 +30,7 @@ public:
     using OwnerCheck = bool (*)(const void* owner);  // may its due invokes run now
     using InvokeCall = void (*)(void* owner, const std::string& method);
 
-    void SetClock(const FrameClock* clock) {
-        clock_ = clock;
-        frameWaits_.clock = clock;
-    }
+    void SetClock(const FrameClock* clock) { clock_ = clock; }
     // Whether an owner's due invokes may run now (unset: always); a due invoke that may not is dropped.
     void SetOwnerCheck(OwnerCheck check) { ownerCheck_ = check; }
     void SetInvokeCall(InvokeCall call) { invokeCall_ = call; }
@@ -46,6 +43,8 @@ public:
     void CancelInvoke(const void* owner, std::string_view method = {});
     bool IsInvoking(const void* owner, std::string_view method) const;
 
+    // Frame waits begun from here on wait for the next frame's pass.
+    void BeginFrame() { frameWaits_.split = frameWaits_.size; }
     void ResumeFrameWaits();
     void ResumeTimedWaits();
     void ResumeEndOfFrame();
@@ -62,6 +61,7 @@ private:
     friend void detail::QueueTimedWait(const detail::TaskLink&, std::coroutine_handle<>, double, bool);
     friend void detail::QueueEndOfFrameWait(const detail::TaskLink&, std::coroutine_handle<>);
     friend void detail::TaskFinished(const detail::TaskLink&);
+    friend struct detail::FrameWaits;
 
     static constexpr std::uint32_t kNone = UINT32_MAX;
 
@@ -120,7 +120,11 @@ private:
     void FreeInvoke(std::uint32_t slot);
 
     detail::FrameWaits frameWaits_;
-    detail::FrameWaitList resuming_;  // the frame waits a phase is resuming
+    // While a pass resumes the frame waits, the waits that cannot take an entry already read, in order
+    // behind those that did (once one goes here, all that follow do).
+    std::vector<detail::FrameWait> behind_;
+    bool passing_ = false;
+    bool queueingBehind_ = false;
     std::vector<TimedWait> seconds_, realSeconds_;
     std::size_t staleSeconds_ = 0, staleRealSeconds_ = 0;  // entries of ended tasks in those heaps
     std::vector<TimedWait> timedLater_;

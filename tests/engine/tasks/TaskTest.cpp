@@ -401,6 +401,73 @@ TEST_F(TaskTest, ATaskThatStopsItselfRunsOnlyToItsNextWait) {
     EXPECT_EQ(world.tasks().TaskCount(), 0u);
 }
 
+// Each resume logs "name@frame"; `resumes` bounds the task (0: for good), `spawn` starts a one-frame task
+// from the first resume, before the task waits again.
+Task Logged(Runner* owner, std::vector<std::string>* log, std::string name, int resumes, bool spawn = false) {
+    for (int i = 0; resumes == 0 || i < resumes; ++i) {
+        co_await NextFrame{};
+        log->push_back(name + "@" + std::to_string(Time::frameCount()));
+        if (spawn && i == 0) owner->StartCoroutine(Logged(owner, log, "spawned", 1));
+    }
+}
+
+TEST_F(TaskTest, FrameWaitsResumeInTheOrderTheyBeganAroundEndedTasksPollsAndWaitsBegunMidPass) {
+    // A task ending leaves a gap in front of the spawner, or none: either way a wait begun by a resumed
+    // task goes after the waits begun before it and before those begun after it.
+    for (const bool gapBeforeSpawner : {true, false}) {
+        SCOPED_TRACE(gapBeforeSpawner ? "gap before the spawner" : "no gap before the spawner");
+        World w;
+        auto* owner = w.CreateGameObject("Owner")->AddComponent<Runner>();
+        std::vector<std::string> log;
+        bool open = false;
+        const auto poll = [](std::vector<std::string>* l, const bool* o) -> Task {
+            co_await WaitUntil{[o] { return *o; }};
+            l->push_back("poll@" + std::to_string(Time::frameCount()));
+        };
+        owner->StartCoroutine(Logged(owner, &log, "first", 0));
+        owner->StartCoroutine(poll(&log, &open));
+        if (gapBeforeSpawner) owner->StartCoroutine(Logged(owner, &log, "ender", 1));
+        owner->StartCoroutine(Logged(owner, &log, "spawner", 0, true));
+        if (!gapBeforeSpawner) owner->StartCoroutine(Logged(owner, &log, "ender", 1));
+        owner->StartCoroutine(Logged(owner, &log, "last", 0));
+        w.Step(0.1);
+        open = true;
+        w.StepFrames(2, 0.1);
+        const std::vector<std::string> expected{"first@1",
+                                                gapBeforeSpawner ? "ender@1" : "spawner@1",
+                                                gapBeforeSpawner ? "spawner@1" : "ender@1",
+                                                "last@1",
+                                                "first@2",
+                                                "poll@2",
+                                                "spawned@2",
+                                                "spawner@2",
+                                                "last@2",
+                                                "first@3",
+                                                "spawner@3",
+                                                "last@3"};
+        EXPECT_EQ(log, expected);
+        EXPECT_EQ(w.tasks().TaskCount(), 3u);
+    }
+}
+
+// Frames are pooled, so a task started as another is stopped may get the stopped one's frame while the
+// stopped one's wait is still queued: that wait must not resume the new task.
+TEST_F(TaskTest, AStoppedTasksQueuedWaitNeverResumesATaskGivenItsFrame) {
+    int firstTicks = 0, secondTicks = 0;
+    bool firstReleased = false, secondReleased = false;
+    world.Step(0.1);
+    const Coroutine first = runner->StartCoroutine(CountFrames(&firstTicks, &firstReleased));
+    runner->StopAllCoroutines();  // between frames: its frame goes at once, its wait stays queued
+    EXPECT_TRUE(firstReleased);
+    EXPECT_FALSE(first.Running());
+    const Coroutine second = runner->StartCoroutine(CountFrames(&secondTicks, &secondReleased));
+    world.StepFrames(3, 0.1);
+    EXPECT_EQ(firstTicks, 1);
+    EXPECT_EQ(secondTicks, 4);  // its start and one resume a frame
+    EXPECT_TRUE(second.Running());
+    EXPECT_FALSE(secondReleased);
+}
+
 TEST(TaskHandles, AHandleOutlivesItsWorldAndTheWorldReleasesItsTasks) {
     Coroutine task;
     bool released = false;
