@@ -1,0 +1,192 @@
+#include "engine/core/GameObject.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+
+namespace engine {
+namespace {
+
+std::vector<std::string>& Events() {
+    static std::vector<std::string> events;
+    return events;
+}
+
+// Knows whether its last hook left it enabled; an action may run once inside its next hook.
+class ActivityWatch : public Component {
+    ENGINE_COMPONENT(ActivityWatch, Component)
+public:
+    bool enabledNow = false;
+    std::function<void()> once;
+    void Awake() override { Events().push_back(gameObject()->name() + ".Awake"); }
+    void OnEnable() override {
+        EXPECT_FALSE(enabledNow) << gameObject()->name();
+        enabledNow = true;
+        Events().push_back(gameObject()->name() + ".OnEnable");
+        RunOnce();
+    }
+    void OnDisable() override {
+        EXPECT_TRUE(enabledNow) << gameObject()->name();
+        enabledNow = false;
+        Events().push_back(gameObject()->name() + ".OnDisable");
+        RunOnce();
+    }
+
+private:
+    void RunOnce() {
+        if (!once) return;
+        auto action = std::move(once);
+        once = nullptr;
+        action();
+    }
+};
+ENGINE_REGISTER_COMPONENT(ActivityWatch)
+
+class Activity : public ::testing::Test {
+protected:
+    void SetUp() override { Events().clear(); }
+    GameObject* Child(GameObject* parent, const std::string& name) {
+        GameObject* go = world.CreateGameObject(name, scene);
+        go->transform()->SetParent(parent->transform(), false);
+        return go;
+    }
+    World world;
+    Scene* scene = world.sceneManager().CreateScene("S");
+};
+
+bool ModelActive(const GameObject& go) {
+    const GameObject* parent = go.parentObject();
+    return go.activeSelf() && (!parent || ModelActive(*parent));
+}
+
+// Bare leaves and objects with components or children, changed at random from outside and from inside
+// enable/disable hooks (while a walk runs): every object's activeInHierarchy, the finds and every
+// component's enabled state agree with a plain model of the tree after each step.
+TEST_F(Activity, ActiveFlagsAgreeWithAPlainModelThroughChangesFromOutsideAndInsideHooks) {
+    std::vector<Ref<GameObject>> objects;
+    int made = 0;
+    std::mt19937 rng(11);
+    const auto pick = [&]() -> GameObject* {
+        std::erase_if(objects, [](const Ref<GameObject>& r) { return !r; });
+        return objects[std::uniform_int_distribution<size_t>(0, objects.size() - 1)(rng)].get();
+    };
+    const auto newChild = [&](GameObject* parent) {
+        objects.emplace_back(Child(parent, "o" + std::to_string(made++)));
+    };
+    GameObject* top = world.CreateGameObject("top", scene);
+    objects.emplace_back(top);
+    for (int i = 0; i < 12; ++i) newChild(i < 4 ? top : pick());
+
+    std::function<void(int, bool)> change = [&](int action, bool inHook) {
+        GameObject* go = pick();
+        switch (action) {
+            case 0:
+                newChild(go);
+                break;
+            case 1:
+            case 2:
+                go->SetActive(!go->activeSelf());
+                break;
+            case 3: {
+                auto* watch = go->AddComponent<ActivityWatch>();
+                if (!inHook && rng() % 2 == 0) {
+                    const int later = static_cast<int>(rng() % 7);
+                    watch->once = [&change, later] { change(later, true); };
+                }
+                break;
+            }
+            case 4:
+                if (go != top) go->transform()->SetParent(pick()->transform(), rng() % 2 == 0);
+                break;
+            case 5:
+                if (go != top) go->transform()->SetSiblingIndex(rng() % 4);
+                break;
+            case 6:
+                if (auto* watch = go->GetComponent<ActivityWatch>()) world.DestroyImmediate(watch);
+                break;
+            case 7:
+                if (go != top && !inHook && objects.size() > 24) world.DestroyImmediate(go);
+                break;
+            default:
+                if (go != top && !inHook && objects.size() < 60)
+                    objects.emplace_back(world.Instantiate(*go, pick()->transform(), false));
+                break;
+        }
+    };
+
+    int bareLeavesChecked = 0;
+    for (int step = 0; step < 1500; ++step) {
+        change(static_cast<int>(rng() % 9), false);
+        std::erase_if(objects, [](const Ref<GameObject>& r) { return !r; });
+        for (const auto& ref : objects) {
+            const GameObject& go = *ref.get();
+            const bool active = ModelActive(go);
+            if (go.components().size() == 1 && go.transform()->childCount() == 0) ++bareLeavesChecked;
+            ASSERT_EQ(go.activeInHierarchy(), active) << go.name() << " at step " << step;
+            for (auto* watch : go.GetComponents<ActivityWatch>())
+                ASSERT_EQ(watch->enabledNow, active) << go.name() << " at step " << step;
+        }
+        if (step % 25 == 0) {
+            for (const auto& ref : objects) {
+                GameObject* found = world.Find(ref->name());
+                if (ModelActive(*ref.get())) {
+                    ASSERT_NE(found, nullptr) << ref->name() << " at step " << step;
+                } else if (found) {
+                    ASSERT_NE(found, ref.get()) << ref->name() << " at step " << step;  // clones share names
+                }
+            }
+        }
+    }
+    EXPECT_GT(bareLeavesChecked, 5000);  // the leaves whose flags their parents keep were among them
+}
+
+// While a parent's walk runs, a later bare sibling reads as not yet reached, and one given a component by
+// an earlier sibling's hook is woken and enabled once, in its place in the walk.
+TEST_F(Activity, ABareSiblingChangedByAnEarlierHookIsReachedInItsPlace) {
+    GameObject* parent = world.CreateGameObject("P", scene);
+    GameObject* first = Child(parent, "A");
+    GameObject* leaf = Child(parent, "B");
+    GameObject* last = Child(parent, "C");
+    last->AddComponent<ActivityWatch>();
+    auto* watch = first->AddComponent<ActivityWatch>();
+    parent->SetActive(false);
+    Events().clear();
+
+    bool leafActiveInHook = true;
+    watch->once = [&] {
+        leafActiveInHook = leaf->activeInHierarchy();
+        leaf->AddComponent<ActivityWatch>();
+    };
+    parent->SetActive(true);
+    EXPECT_FALSE(leafActiveInHook);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"A.OnEnable", "B.Awake", "B.OnEnable", "C.OnEnable"}));
+    EXPECT_TRUE(leaf->activeInHierarchy());
+
+    // Reparented, the leaf keeps its own flag; a bare one moved under an inactive parent reads inactive.
+    GameObject* bare = Child(parent, "D");
+    GameObject* off = world.CreateGameObject("off", scene);
+    off->SetActive(false);
+    bare->transform()->SetParent(off->transform());
+    EXPECT_FALSE(bare->activeInHierarchy());
+    EXPECT_TRUE(bare->activeSelf());
+    bare->transform()->SetParent(parent->transform());
+    EXPECT_TRUE(bare->activeInHierarchy());
+    bare->SetActive(false);
+    parent->SetActive(false);
+    parent->SetActive(true);
+    EXPECT_FALSE(bare->activeInHierarchy());
+    EXPECT_EQ(world.Find("D"), nullptr);
+    bare->SetActive(true);
+    EXPECT_EQ(world.Find("D"), bare);
+}
+
+}  // namespace
+}  // namespace engine
