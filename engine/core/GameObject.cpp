@@ -125,22 +125,34 @@ void GameObject::SetActiveInHierarchy(bool value) {
     auto& slots = children_.items_;
     const std::uintptr_t activeBit = value ? kTagActive : 0;
     static_assert(kTagActive == kTagSelf << 1);
-    for (size_t i = children_.begin_; i < slots.size(); ++i) {
-        const std::uintptr_t entry = slots[i];
-        if (entry & kTagged) {  // a bare leaf: its flags are here
-            slots[i] = (entry & ~std::uintptr_t{kTagActive}) | ((entry & kTagSelf) << 1 & activeBit);
-            continue;
+    const auto settle = [activeBit](std::uintptr_t entry) {
+        return (entry & ~std::uintptr_t{kTagActive}) | ((entry & kTagSelf) << 1 & activeBit);
+    };
+    for (size_t i = children_.begin_;; ++i) {
+        // Bare leaves run no hooks, so the slots stay put while a run of them is settled here, in blocks
+        // where it can.
+        std::uintptr_t* const data = slots.data();
+        const size_t n = slots.size();
+        constexpr size_t kBlock = 8;
+        while (i + kBlock <= n) {
+            std::uintptr_t all = kTagged;
+            for (size_t k = 0; k < kBlock; ++k) all &= data[i + k];
+            if (!all) break;
+            for (size_t k = 0; k < kBlock; ++k) data[i + k] = settle(data[i + k]);
+            i += kBlock;
         }
-        GameObject* child = SiblingList::ObjectIn(entry);
+        for (; i < n && (data[i] & kTagged); ++i) data[i] = settle(data[i]);
+        if (i >= n) return;
+        GameObject* child = SiblingList::ObjectIn(data[i]);
         if (!child) continue;
-        if (i + SiblingList::kPrefetchAhead < slots.size())
-            SiblingList::Prefetch(SiblingList::ObjectIn(slots[i + SiblingList::kPrefetchAhead]));
+        if (i + SiblingList::kPrefetchAhead < n)
+            SiblingList::Prefetch(SiblingList::ObjectIn(data[i + SiblingList::kPrefetchAhead]));
         const bool childValue = value && child->activeSelf_;
         if (child->activeInHierarchy_ == childValue || child->destroyed_) continue;
         if (child->components_.size() == 1 && child->children_.NoSlots()) {
-            child->activeInHierarchy_ = childValue;  // a bare leaf: nothing to tell
+            child->activeInHierarchy_ = childValue;  // a bare leaf, untagged: nothing to tell
         } else {
-            child->SetActiveInHierarchy(childValue);
+            child->SetActiveInHierarchy(childValue);  // hooks: the slots may move
             if (turnedBack()) return;
         }
     }

@@ -83,7 +83,7 @@ TEST_F(Activity, ActiveFlagsAgreeWithAPlainModelThroughChangesFromOutsideAndInsi
     };
     GameObject* top = world.CreateGameObject("top", scene);
     objects.emplace_back(top);
-    for (int i = 0; i < 12; ++i) newChild(i < 4 ? top : pick());
+    for (int i = 0; i < 24; ++i) newChild(i < 16 ? top : pick());  // long runs of bare leaves too
 
     std::function<void(int, bool)> change = [&](int action, bool inHook) {
         GameObject* go = pick();
@@ -146,6 +146,32 @@ TEST_F(Activity, ActiveFlagsAgreeWithAPlainModelThroughChangesFromOutsideAndInsi
         }
     }
     EXPECT_GT(bareLeavesChecked, 5000);  // the leaves whose flags their parents keep were among them
+}
+
+// Runs of bare leaves of several lengths, some inactive themselves, around a child with a component and a
+// hole left by a destroyed one: each toggle of the parent leaves every child as the model has it.
+TEST_F(Activity, RunsOfBareLeavesAroundAFullChildFollowTheirParent) {
+    for (const size_t count : {7u, 8u, 9u, 17u, 30u}) {
+        for (const size_t full : {0u, 5u, 8u, 16u}) {
+            GameObject* parent = world.CreateGameObject("P", scene);
+            std::vector<GameObject*> kids;
+            for (size_t i = 0; i < count; ++i) kids.push_back(Child(parent, "k" + std::to_string(i)));
+            ActivityWatch* watch = full < count ? kids[full]->AddComponent<ActivityWatch>() : nullptr;
+            for (size_t i = 1; i < count; i += 3) kids[i]->SetActive(false);
+            if (count > 9) {
+                world.DestroyImmediate(kids[9]);
+                kids.erase(kids.begin() + 9);
+            }
+            for (const bool on : {false, true, false, true}) {
+                parent->SetActive(on);
+                for (GameObject* kid : kids)
+                    ASSERT_EQ(kid->activeInHierarchy(), ModelActive(*kid))
+                        << kid->name() << " of " << count << ", full at " << full << ", parent " << on;
+                if (watch) EXPECT_EQ(watch->enabledNow, on && watch->gameObject()->activeSelf());
+            }
+            world.DestroyImmediate(parent);
+        }
+    }
 }
 
 // While a parent's walk runs, a later bare sibling reads as not yet reached, and one given a component by
