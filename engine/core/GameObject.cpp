@@ -134,18 +134,23 @@ void GameObject::SetActiveInHierarchy(bool value) {
         std::uintptr_t* const data = slots.data();
         const size_t n = slots.size();
         constexpr size_t kBlock = 8;
-        while (i + kBlock <= n) {
-            std::uintptr_t all = kTagged;
-            for (size_t k = 0; k < kBlock; ++k) all &= data[i + k];
-            if (!all) break;
-            for (size_t k = 0; k < kBlock; ++k) data[i + k] = settle(data[i + k]);
-            i += kBlock;
+        while (i < n && (data[i] & kTagged)) {
+            if (i + kBlock <= n) {
+                std::uintptr_t all = kTagged;
+                for (size_t k = 1; k < kBlock; ++k) all &= data[i + k];
+                if (all) {
+                    for (size_t k = 0; k < kBlock; ++k) data[i + k] = settle(data[i + k]);
+                    i += kBlock;
+                    continue;
+                }
+            }
+            data[i] = settle(data[i]);
+            ++i;
         }
-        for (; i < n && (data[i] & kTagged); ++i) data[i] = settle(data[i]);
         if (i >= n) return;
         GameObject* child = SiblingList::ObjectIn(data[i]);
         if (!child) continue;
-        if (i + SiblingList::kPrefetchAhead < n)
+        if (i + SiblingList::kPrefetchAhead < n && !(data[i + SiblingList::kPrefetchAhead] & kTagged))
             SiblingList::Prefetch(SiblingList::ObjectIn(data[i + SiblingList::kPrefetchAhead]));
         const bool childValue = value && child->activeSelf_;
         if (child->activeInHierarchy_ == childValue || child->destroyed_) continue;
