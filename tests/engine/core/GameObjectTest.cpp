@@ -71,21 +71,25 @@ bool ModelActive(const GameObject& go) {
 // enable/disable hooks (while a walk runs): every object's activeInHierarchy, the finds and every
 // component's enabled state agree with a plain model of the tree after each step.
 TEST_F(Activity, ActiveFlagsAgreeWithAPlainModelThroughChangesFromOutsideAndInsideHooks) {
-    std::vector<Ref<GameObject>> objects;
-    int made = 0;
-    std::mt19937 rng(11);
-    const auto pick = [&]() -> GameObject* {
-        std::erase_if(objects, [](const Ref<GameObject>& r) { return !r; });
-        return objects[std::uniform_int_distribution<size_t>(0, objects.size() - 1)(rng)].get();
-    };
-    const auto newChild = [&](GameObject* parent) {
-        objects.emplace_back(Child(parent, "o" + std::to_string(made++)));
-    };
     GameObject* top = world.CreateGameObject("top", scene);
-    objects.emplace_back(top);
+    const auto tree = [top] {  // every object, clones' children too
+        std::vector<GameObject*> all{top};
+        for (size_t i = 0; i < all.size(); ++i) {
+            for (Transform* c : all[i]->transform()->children()) all.push_back(c->gameObject());
+        }
+        return all;
+    };
+    std::mt19937 rng(11);
+    const auto pick = [&] {
+        const std::vector<GameObject*> all = tree();
+        return all[std::uniform_int_distribution<size_t>(0, all.size() - 1)(rng)];
+    };
+    int made = 0;
+    const auto newChild = [&](GameObject* parent) { Child(parent, "o" + std::to_string(made++)); };
     for (int i = 0; i < 24; ++i) newChild(i < 16 ? top : pick());  // long runs of bare leaves too
 
-    std::function<void(int, bool)> change = [&](int action, bool inHook) {
+    // `owner`: the object whose hook runs the change, if any (it and its ancestors stay: their walks run).
+    std::function<void(int, GameObject*)> change = [&](int action, GameObject* owner) {
         GameObject* go = pick();
         switch (action) {
             case 0:
@@ -97,9 +101,9 @@ TEST_F(Activity, ActiveFlagsAgreeWithAPlainModelThroughChangesFromOutsideAndInsi
                 break;
             case 3: {
                 auto* watch = go->AddComponent<ActivityWatch>();
-                if (!inHook && rng() % 2 == 0) {
-                    const int later = static_cast<int>(rng() % 7);
-                    watch->once = [&change, later] { change(later, true); };
+                if (!owner && rng() % 2 == 0) {
+                    const int later = static_cast<int>(rng() % 9);
+                    watch->once = [&change, later, go] { change(later, go); };
                 }
                 break;
             }
@@ -113,39 +117,40 @@ TEST_F(Activity, ActiveFlagsAgreeWithAPlainModelThroughChangesFromOutsideAndInsi
                 if (auto* watch = go->GetComponent<ActivityWatch>()) world.DestroyImmediate(watch);
                 break;
             case 7:
-                if (go != top && !inHook && objects.size() > 24) world.DestroyImmediate(go);
+                if (go != top && tree().size() > 24 &&
+                    !(owner && owner->transform()->IsChildOf(*go->transform())))
+                    world.DestroyImmediate(go);
                 break;
             default:
-                if (go != top && !inHook && objects.size() < 60)
-                    objects.emplace_back(world.Instantiate(*go, pick()->transform(), false));
+                if (go != top && tree().size() < 60) world.Instantiate(*go, pick()->transform(), false);
                 break;
         }
     };
 
     int bareLeavesChecked = 0;
     for (int step = 0; step < 1500; ++step) {
-        change(static_cast<int>(rng() % 9), false);
-        std::erase_if(objects, [](const Ref<GameObject>& r) { return !r; });
-        for (const auto& ref : objects) {
-            const GameObject& go = *ref.get();
-            const bool active = ModelActive(go);
-            if (go.components().size() == 1 && go.transform()->childCount() == 0) ++bareLeavesChecked;
-            ASSERT_EQ(go.activeInHierarchy(), active) << go.name() << " at step " << step;
-            for (auto* watch : go.GetComponents<ActivityWatch>())
-                ASSERT_EQ(watch->enabledNow, active) << go.name() << " at step " << step;
-        }
-        if (step % 25 == 0) {
-            for (const auto& ref : objects) {
-                GameObject* found = world.Find(ref->name());
-                if (ModelActive(*ref.get())) {
-                    ASSERT_NE(found, nullptr) << ref->name() << " at step " << step;
+        change(static_cast<int>(rng() % 9), nullptr);
+        for (GameObject* go : tree()) {
+            const bool active = ModelActive(*go);
+            if (go->components().size() == 1 && go->transform()->childCount() == 0) ++bareLeavesChecked;
+            ASSERT_EQ(go->activeInHierarchy(), active) << go->name() << " at step " << step;
+            for (auto* watch : go->GetComponents<ActivityWatch>())
+                ASSERT_EQ(watch->enabledNow, active) << go->name() << " at step " << step;
+            if (step % 25 == 0) {
+                GameObject* found = world.Find(go->name());
+                if (active) {
+                    ASSERT_NE(found, nullptr) << go->name() << " at step " << step;
                 } else if (found) {
-                    ASSERT_NE(found, ref.get()) << ref->name() << " at step " << step;  // clones share names
+                    ASSERT_NE(found, go) << go->name() << " at step " << step;  // clones share names
                 }
             }
         }
     }
     EXPECT_GT(bareLeavesChecked, 5000);  // the leaves whose flags their parents keep were among them
+    for (GameObject* go : tree()) {
+        for (auto* watch : go->GetComponents<ActivityWatch>())
+            watch->once = nullptr;  // the test's state goes
+    }
 }
 
 // Runs of bare leaves of several lengths, some inactive themselves, around a child with a component and a
