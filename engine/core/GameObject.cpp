@@ -32,19 +32,68 @@ GameObject* GameObject::parentObject() const {
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
+    if (inParentTag_) SetParentTagBit(kTagSelf, active);
     if (!scene_) return;  // not placed yet: Place decides
     Transform* p = transform_->parent();
-    bool parentActive = p ? p->gameObject()->activeInHierarchy_ : true;
+    bool parentActive = p ? p->gameObject()->activeInHierarchy() : true;
     SetActiveInHierarchy(active && parentActive);
 }
 
+bool GameObject::ActiveInParentTag() const {
+    return (parentObject()->children_.TagOf(slot_) & kTagActive) != 0;
+}
+
+void GameObject::SetParentTagBit(unsigned bit, bool on) {
+    SiblingList& siblings = parentObject()->children_;
+    const unsigned tag = siblings.TagOf(slot_);
+    siblings.SetTag(slot_, on ? tag | bit : tag & ~bit);
+}
+
+void GameObject::PutFlagsInParentTag() {
+    if (inParentTag_ || destroyed_ || components_.size() != 1 || !children_.NoSlots()) return;
+    parentObject()->children_.SetTag(
+        slot_, kTagged | (activeSelf_ ? kTagSelf : 0u) | (activeInHierarchy_ ? kTagActive : 0u));
+    inParentTag_ = true;
+}
+
+void GameObject::TakeFlagsFromParentTag() {
+    if (!inParentTag_) return;
+    SiblingList& siblings = parentObject()->children_;
+    activeInHierarchy_ = (siblings.TagOf(slot_) & kTagActive) != 0;
+    siblings.SetTag(slot_, 0);
+    inParentTag_ = false;
+}
+
+void GameObject::AddChild(GameObject* child, size_t index) {
+    TakeFlagsFromParentTag();  // a leaf no more
+    if (index == static_cast<size_t>(-1)) {
+        children_.PushBack(child);
+    } else {
+        children_.Insert(index, child);
+    }
+    child->PutFlagsInParentTag();
+}
+
+void GameObject::RemoveChild(GameObject* child) {
+    if (!children_.Contains(child)) return;
+    child->TakeFlagsFromParentTag();
+    children_.Remove(child);
+}
+
 void GameObject::SetActiveInHierarchy(bool value) {
+    if (inParentTag_) {
+        SetParentTagBit(kTagActive, value);  // a bare leaf: nothing to tell
+        return;
+    }
     if (destroyed_) return;
     if (activeInHierarchy_ == value) {
         return;
     }
     activeInHierarchy_ = value;
-    // Index loops: a hook may add components or children. The Transform (always first) has no hooks.
+    // Index loops: a hook may add components or children. The Transform (always first) has no hooks. A hook
+    // that turns this object back runs a walk of its own to the end, which settles everything: this one
+    // stops there rather than undo it.
+    const auto turnedBack = [this, value] { return activeInHierarchy_ != value; };
     for (size_t i = 1; i < components_.size(); ++i) {
         Component* c = components_[i].get();
         if (c->destroying_) continue;
@@ -52,18 +101,20 @@ void GameObject::SetActiveInHierarchy(bool value) {
             if (!c->awoken_) {
                 c->awoken_ = true;
                 c->Awake();
-                if (!activeInHierarchy_) return;  // Awake deactivated us
+                if (turnedBack()) return;
             }
             if (c->enabled_ && !c->enabledCalled_) {
                 c->enabledCalled_ = true;
                 world_->Enlist(c);
                 c->OnEnable();
+                if (turnedBack()) return;
             }
         } else {
             if (c->enabledCalled_) {
                 c->enabledCalled_ = false;
                 world_->Delist(c);
                 c->OnDisable();
+                if (turnedBack()) return;
             }
             // Deactivation ends the tasks the object's components own, disabled components' too.
             if (c->startedTasks_) world_->tasks().StopAll(c);
@@ -72,22 +123,48 @@ void GameObject::SetActiveInHierarchy(bool value) {
     if (children_.NoSlots()) return;
     const SiblingList::Walk guard = children_.walk();  // hooks below may add or remove children
     auto& slots = children_.items_;
-    for (size_t i = children_.begin_; i < slots.size(); ++i) {
-        GameObject* child = slots[i];
+    const std::uintptr_t activeBit = value ? kTagActive : 0;
+    static_assert(kTagActive == kTagSelf << 1);
+    const auto settle = [activeBit](std::uintptr_t entry) {
+        return (entry & ~std::uintptr_t{kTagActive}) | ((entry & kTagSelf) << 1 & activeBit);
+    };
+    for (size_t i = children_.begin_;; ++i) {
+        // Bare leaves run no hooks, so the slots stay put while a run of them is settled here, in blocks
+        // where it can.
+        std::uintptr_t* const data = slots.data();
+        const size_t n = slots.size();
+        constexpr size_t kBlock = 8;
+        while (i < n && (data[i] & kTagged)) {
+            if (i + kBlock <= n) {
+                std::uintptr_t all = kTagged;
+                for (size_t k = 1; k < kBlock; ++k) all &= data[i + k];
+                if (all) {
+                    for (size_t k = 0; k < kBlock; ++k) data[i + k] = settle(data[i + k]);
+                    i += kBlock;
+                    continue;
+                }
+            }
+            data[i] = settle(data[i]);
+            ++i;
+        }
+        if (i >= n) return;
+        GameObject* child = SiblingList::ObjectIn(data[i]);
         if (!child) continue;
-        if (i + SiblingList::kPrefetchAhead < slots.size())
-            SiblingList::Prefetch(slots[i + SiblingList::kPrefetchAhead]);
+        if (i + SiblingList::kPrefetchAhead < n && !(data[i + SiblingList::kPrefetchAhead] & kTagged))
+            SiblingList::Prefetch(SiblingList::ObjectIn(data[i + SiblingList::kPrefetchAhead]));
         const bool childValue = value && child->activeSelf_;
         if (child->activeInHierarchy_ == childValue || child->destroyed_) continue;
         if (child->components_.size() == 1 && child->children_.NoSlots()) {
-            child->activeInHierarchy_ = childValue;  // a bare leaf: nothing to tell
+            child->activeInHierarchy_ = childValue;  // a bare leaf, untagged: nothing to tell
         } else {
-            child->SetActiveInHierarchy(childValue);
+            child->SetActiveInHierarchy(childValue);  // hooks: the slots may move
+            if (turnedBack()) return;
         }
     }
 }
 
 void GameObject::Attach(std::unique_ptr<Component> c) {
+    TakeFlagsFromParentTag();  // bare no more
     Component* raw = c.get();
     raw->gameObject_ = this;
     components_.push_back(std::move(c));
@@ -140,7 +217,7 @@ void GameObject::SendMessage(std::string_view method, const MessageArg& arg) con
 
 void GameObject::CollectComponentsInChildren(const ComponentType& type, bool includeInactive, bool firstOnly,
                                              std::vector<Component*>& out) const {
-    if (!includeInactive && !activeInHierarchy_) return;
+    if (!includeInactive && !activeInHierarchy()) return;
     const size_t first = Transform::StaticType().IsA(type) ? 0 : 1;  // the Transform only when asked for
     for (size_t i = first; i < components_.size(); ++i) {
         Component* c = components_[i].get();
@@ -174,6 +251,7 @@ namespace detail {
 
 void ObjectBuilder::SetActiveSelf(GameObject& go, bool active) {
     go.activeSelf_ = active;
+    if (go.inParentTag_) go.SetParentTagBit(GameObject::kTagSelf, active);
 }
 
 void ObjectBuilder::SetLocal(Transform& t, const Vector3& position, const Quaternion& rotation,
@@ -185,10 +263,11 @@ void ObjectBuilder::SetLocal(Transform& t, const Vector3& position, const Quater
 
 void ObjectBuilder::AttachChild(Transform& parent, Transform& child) {
     child.parent_ = &parent;
-    parent.gameObject()->children_.PushBack(child.gameObject());
+    parent.gameObject()->AddChild(child.gameObject());
 }
 
 Component* ObjectBuilder::AddComponent(GameObject& go, std::unique_ptr<Component> c, bool enabled) {
+    go.TakeFlagsFromParentTag();
     Component* raw = c.get();
     raw->gameObject_ = &go;
     raw->enabled_ = enabled;

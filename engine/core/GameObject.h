@@ -38,6 +38,10 @@ struct ObjectBuilder {
 
 // Aligned to a cache line so that what an activation walk reads (flags, components, children) shares one.
 // Storage from the object pool, so that objects made together lie together (engine/core/ObjectPool.h).
+// A bare leaf (no component but its Transform, no children) lets its parent keep its activeInHierarchy, and a
+// copy of its activeSelf, in the tag bits of its slot in the parent's children: a walk over many such leaves
+// reads and writes the parent's list, never the leaves. It takes the flag back the moment it gains a
+// component or a child, leaves the parent, or is destroyed.
 class alignas(64) GameObject final : public Object, public detail::PooledStorage {
 public:
     ~GameObject() override;
@@ -54,7 +58,7 @@ public:
     void setLayer(int layer) { layer_ = layer; }
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const { return activeInHierarchy_; }
+    bool activeInHierarchy() const { return inParentTag_ ? ActiveInParentTag() : activeInHierarchy_; }
     void SetActive(bool active);
 
     // Components in attachment order; the Transform is always the first.
@@ -104,6 +108,15 @@ private:
     GameObject(World& world, std::string name);
     void Attach(std::unique_ptr<Component> c);
     void SetActiveInHierarchy(bool value);  // propagates; delivers OnEnable / OnDisable
+    // Tag bits of a bare leaf's slot in its parent's children.
+    enum : unsigned { kTagged = 1, kTagSelf = 2, kTagActive = 4 };
+    bool ActiveInParentTag() const;
+    void SetParentTagBit(unsigned bit, bool on);
+    // Lists a child (at the end, or at a live index), tagging it when it is a bare leaf.
+    void AddChild(GameObject* child, size_t index = static_cast<size_t>(-1));
+    void RemoveChild(GameObject* child);
+    void PutFlagsInParentTag();  // a bare leaf only; its Transform's parent must list it
+    void TakeFlagsFromParentTag();
     void CollectComponentsInChildren(const ComponentType& type, bool includeInactive, bool firstOnly,
                                      std::vector<Component*>& out) const;
 
@@ -113,6 +126,7 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;             // becomes true when placed in the world
     bool destroyed_ = false;                     // Destroy requested or done
+    bool inParentTag_ = false;                   // the flags live in the parent's slot (see above)
     std::uint32_t slot_ = SiblingList::kNoSlot;  // in its parent's children or its scene's roots
     std::vector<std::unique_ptr<Component>> components_;
     SiblingList children_;  // their Transforms' order is the hierarchy's

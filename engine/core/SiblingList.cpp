@@ -10,6 +10,7 @@ namespace {
 // Holes are closed once they outnumber the objects (and there are a few), so memory and walks stay
 // proportional to what is listed.
 constexpr std::uint32_t kHoleSlack = 16;
+static_assert(alignof(GameObject) > SiblingList::kTagMask, "the tag bits live in the pointer's low bits");
 }  // namespace
 
 std::uint32_t& SiblingList::SlotOf(GameObject* go) {
@@ -25,7 +26,7 @@ void SiblingList::PushBack(GameObject* go) {
         begin_ = 0;
     }
     SlotOf(go) = static_cast<std::uint32_t>(items_.size());
-    items_.push_back(go);
+    items_.push_back(Entry(go));
 }
 
 void SiblingList::Insert(size_t index, GameObject* go) {
@@ -38,9 +39,9 @@ void SiblingList::Insert(size_t index, GameObject* go) {
     for (size_t live = 0;; ++at) {
         if (items_[at] && live++ == index) break;
     }
-    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), go);
+    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), Entry(go));
     for (size_t i = at; i < items_.size(); ++i) {
-        if (items_[i]) SlotOf(items_[i]) = static_cast<std::uint32_t>(i);
+        if (items_[i]) SlotOf(ObjectIn(items_[i])) = static_cast<std::uint32_t>(i);
     }
     if (firstHole_ != kNoSlot && firstHole_ >= at) ++firstHole_;
 }
@@ -53,13 +54,13 @@ void SiblingList::Clear() {
 
 bool SiblingList::Contains(const GameObject* go) const {
     const std::uint32_t s = SlotOf(go);
-    return s < items_.size() && items_[s] == go;
+    return s < items_.size() && ObjectIn(items_[s]) == go;
 }
 
 void SiblingList::Remove(GameObject* go) {
     if (!Contains(go)) return;
     const std::uint32_t s = SlotOf(go);
-    items_[s] = nullptr;
+    items_[s] = 0;
     SlotOf(go) = kNoSlot;
     ++holes_;
     firstHole_ = std::min(firstHole_, s);
@@ -92,9 +93,9 @@ void SiblingList::Compact() const {
     // Slots in front of the first hole stay where they are when nothing was taken off the front.
     size_t write = begin_ == 0 ? firstHole_ : 0;
     for (size_t read = begin_ == 0 ? firstHole_ : begin_; read < items_.size(); ++read) {
-        if (GameObject* go = items_[read]) {
-            items_[write] = go;
-            SlotOf(go) = static_cast<std::uint32_t>(write);
+        if (const std::uintptr_t entry = items_[read]) {
+            items_[write] = entry;
+            SlotOf(ObjectIn(entry)) = static_cast<std::uint32_t>(write);
             ++write;
         }
     }
@@ -106,11 +107,11 @@ void SiblingList::Compact() const {
 
 GameObject* SiblingList::At(size_t index) const {
     if (index >= size()) return nullptr;
-    if (holes_ == 0 || begin_ + index < firstHole_) return items_[begin_ + index];
+    if (holes_ == 0 || begin_ + index < firstHole_) return ObjectIn(items_[begin_ + index]);
     Compact();
-    if (holes_ == 0) return items_[begin_ + index];
+    if (holes_ == 0) return ObjectIn(items_[begin_ + index]);
     for (size_t i = begin_, live = 0; i < items_.size(); ++i) {  // a walk holds the slots: count
-        if (items_[i] && live++ == index) return items_[i];
+        if (items_[i] && live++ == index) return ObjectIn(items_[i]);
     }
     return nullptr;
 }
@@ -122,14 +123,14 @@ size_t SiblingList::IndexOf(const GameObject* go) const {
     Compact();
     if (holes_ == 0) return SlotOf(go) - begin_;
     return static_cast<size_t>(std::count_if(items_.begin() + begin_, items_.begin() + s,
-                                             [](const GameObject* g) { return g != nullptr; }));
+                                             [](std::uintptr_t entry) { return entry != 0; }));
 }
 
 std::vector<GameObject*> SiblingList::ToVector() const {
     std::vector<GameObject*> out;
     out.reserve(size());
     for (size_t i = begin_; i < items_.size(); ++i) {
-        if (items_[i]) out.push_back(items_[i]);
+        if (items_[i]) out.push_back(ObjectIn(items_[i]));
     }
     return out;
 }

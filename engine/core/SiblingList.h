@@ -3,7 +3,9 @@
 // keeps its slot, so leaving costs O(1): the slot becomes a hole (or the list just shrinks at either end),
 // and holes are closed before an index is next read, or once they outnumber the objects. Reading by index
 // costs O(1) while no hole lies before it. A walk (Walk) may run hooks that add or remove siblings: it
-// skips the ones removed, meets the ones added, and holds compaction off until it ends.
+// skips the ones removed, meets the ones added, and holds compaction off until it ends. Each slot carries a
+// few tag bits beside its pointer (objects are aligned, so the low bits are free) for the owner's use; they
+// move with the slot.
 // Main thread only, like the objects it lists.
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +18,7 @@ class GameObject;
 class SiblingList {
 public:
     static constexpr std::uint32_t kNoSlot = ~std::uint32_t{0};
+    static constexpr std::uintptr_t kTagMask = 7;
 
     size_t size() const { return items_.size() - begin_ - holes_; }
     bool empty() const { return size() == 0; }
@@ -30,6 +33,10 @@ public:
     bool Contains(const GameObject* go) const;
     // Forgets every entry without touching the objects (they are gone: a dying parent's children).
     void Clear();
+
+    // The tag bits of a listed object's slot (0 when it was listed).
+    unsigned TagOf(std::uint32_t slot) const { return static_cast<unsigned>(items_[slot] & kTagMask); }
+    void SetTag(std::uint32_t slot, unsigned tag) { items_[slot] = (items_[slot] & ~kTagMask) | tag; }
 
     // The live object at `index`, null past the end.
     GameObject* At(size_t index) const;
@@ -47,13 +54,13 @@ public:
         struct Iterator {
             const SiblingList* list;
             size_t i;
-            GameObject* operator*() const { return list->items_[i]; }
+            GameObject* operator*() const { return ObjectIn(list->items_[i]); }
             Iterator& operator++() {
                 ++i;
                 list->SkipHoles(i);
                 // A walk over many siblings waits on memory: ask for the ones a few steps ahead now.
                 if (i + kPrefetchAhead < list->items_.size())
-                    list->Prefetch(list->items_[i + kPrefetchAhead]);
+                    Prefetch(ObjectIn(list->items_[i + kPrefetchAhead]));
                 return *this;
             }
             bool operator==(const Iterator& o) const {
@@ -80,6 +87,10 @@ private:
     friend class GameObject;  // its activation walk reads the slots directly
 
     static constexpr size_t kPrefetchAhead = 8;
+    static GameObject* ObjectIn(std::uintptr_t slot) {
+        return reinterpret_cast<GameObject*>(slot & ~kTagMask);
+    }
+    static std::uintptr_t Entry(GameObject* go) { return reinterpret_cast<std::uintptr_t>(go); }
     static void Prefetch(const GameObject* go) {
         // The hot fields (flags, components, children) sit in an object's second cache line.
         if (go) __builtin_prefetch(reinterpret_cast<const char*>(go) + 64);
@@ -93,7 +104,8 @@ private:
     void Compact() const;
     void TrimEnds();
 
-    mutable std::vector<GameObject*> items_;  // live objects in order, null holes, unused front [0, begin_)
+    // Live objects in order (tagged), zero holes, unused front [0, begin_).
+    mutable std::vector<std::uintptr_t> items_;
     mutable std::uint32_t begin_ = 0;
     mutable std::uint32_t holes_ = 0;            // nulls in [begin_, end)
     mutable std::uint32_t firstHole_ = kNoSlot;  // no hole below this index

@@ -94,7 +94,7 @@ Transform* Transform::root() const {
 
 void Transform::DetachFromParent() {
     if (!parent_) return;
-    parent_->gameObject()->children_.Remove(gameObject());
+    parent_->gameObject()->RemoveChild(gameObject());
     parent_ = nullptr;
 }
 
@@ -114,7 +114,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     }
     parent_ = newParent;
     if (newParent) {
-        newParent->gameObject()->children_.PushBack(go);
+        newParent->gameObject()->AddChild(go);
     } else if (oldScene) {
         oldScene->AddRoot(go);
     }
@@ -151,9 +151,14 @@ size_t Transform::GetSiblingIndex() const {
 
 void Transform::SetSiblingIndex(size_t index) {
     GameObject* go = gameObject();
-    SiblingList* list = parent_      ? &parent_->gameObject()->children_
-                        : go->scene_ ? &go->scene_->roots_
-                                     : nullptr;
+    if (parent_) {
+        GameObject* parent = parent_->gameObject();
+        if (!parent->children_.Contains(go)) return;
+        parent->RemoveChild(go);
+        parent->AddChild(go, index);
+        return;
+    }
+    SiblingList* list = go->scene_ ? &go->scene_->roots_ : nullptr;
     if (!list || !list->Contains(go)) return;
     list->Remove(go);
     list->Insert(index, go);

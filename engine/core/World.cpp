@@ -408,7 +408,7 @@ void World::Place(GameObject* root, Scene* scene) {
         for (Transform* c : t->children()) stack.push_back(c);
     }
     if (Transform* p = root->transform()->parent()) {
-        root->SetActiveInHierarchy(root->activeSelf_ && p->gameObject()->activeInHierarchy_);
+        root->SetActiveInHierarchy(root->activeSelf_ && p->gameObject()->activeInHierarchy());
     } else {
         scene->AddRoot(root);
         root->SetActiveInHierarchy(root->activeSelf_);
@@ -468,7 +468,7 @@ GameObject* World::Instantiate(const GameObject& original, Transform* parent, bo
         for (Transform* child : src->transform_->children()) {
             GameObject* c = makeCopy(*child->gameObject(), child->gameObject()->name());
             c->transform_->parent_ = dst->transform_;
-            dst->children_.PushBack(c);
+            dst->AddChild(c);
             stack.emplace_back(child->gameObject(), c);
         }
     }
@@ -481,7 +481,7 @@ GameObject* World::Instantiate(const GameObject& original, Transform* parent, bo
         Vector3 worldPos = original.transform_->position();
         Quaternion worldRot = original.transform_->rotation();
         root->transform_->parent_ = parent;
-        parent->gameObject()->children_.PushBack(root);
+        parent->gameObject()->AddChild(root);
         if (worldPositionStays) {
             root->transform_->setPosition(worldPos);
             root->transform_->setRotation(worldRot);
@@ -570,7 +570,8 @@ void World::DestroyComponentNow(Component* c) {
 void World::DestroyObjectNow(GameObject* go) {
     if (go->destroyed_) return;
     // Disable the whole hierarchy first, then destroy children before their parent.
-    if (go->activeInHierarchy_) go->SetActiveInHierarchy(false);
+    if (go->activeInHierarchy()) go->SetActiveInHierarchy(false);
+    go->TakeFlagsFromParentTag();
     go->destroyed_ = true;
     for (GameObject* child : go->children_.ToVector()) DestroyObjectNow(child);
     for (size_t i = go->components_.size(); i-- > 1;) {
@@ -615,12 +616,12 @@ GameObject* World::Find(std::string_view nameOrPath) const {
     size_t slash = nameOrPath.find('/');
     std::string_view first = nameOrPath.substr(0, slash);
     for (const auto& o : objects_) {
-        if (!o || o->destroyed_ || !o->activeInHierarchy_ || !o->scene_) continue;
+        if (!o || o->destroyed_ || !o->activeInHierarchy() || !o->scene_) continue;
         if (slash == std::string_view::npos) {
             if (o->name() == nameOrPath) return o.get();
         } else if (o->name() == first && !o->transform_->parent_) {
             Transform* t = o->transform_->Find(nameOrPath.substr(slash + 1));
-            if (t && t->gameObject()->activeInHierarchy_) return t->gameObject();
+            if (t && t->gameObject()->activeInHierarchy()) return t->gameObject();
         }
     }
     return nullptr;
@@ -628,7 +629,7 @@ GameObject* World::Find(std::string_view nameOrPath) const {
 
 GameObject* World::FindWithTag(std::string_view tag) const {
     for (const auto& o : objects_) {
-        if (o && !o->destroyed_ && o->activeInHierarchy_ && o->scene_ && o->tag_ == tag) return o.get();
+        if (o && !o->destroyed_ && o->activeInHierarchy() && o->scene_ && o->tag_ == tag) return o.get();
     }
     return nullptr;
 }
@@ -636,7 +637,7 @@ GameObject* World::FindWithTag(std::string_view tag) const {
 std::vector<GameObject*> World::FindGameObjectsWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
     for (const auto& o : objects_) {
-        if (o && !o->destroyed_ && o->activeInHierarchy_ && o->scene_ && o->tag_ == tag)
+        if (o && !o->destroyed_ && o->activeInHierarchy() && o->scene_ && o->tag_ == tag)
             out.push_back(o.get());
     }
     return out;
@@ -644,7 +645,7 @@ std::vector<GameObject*> World::FindGameObjectsWithTag(std::string_view tag) con
 
 Component* World::FindObjectOfType(const ComponentType& type, bool includeInactive) const {
     for (const auto& o : objects_) {
-        if (!o || o->destroyed_ || !o->scene_ || (!includeInactive && !o->activeInHierarchy_)) continue;
+        if (!o || o->destroyed_ || !o->scene_ || (!includeInactive && !o->activeInHierarchy())) continue;
         for (auto& c : o->components_) {
             if (!c->destroying_ && c->GetType().IsA(type) && (includeInactive || c->enabled_)) return c.get();
         }
@@ -655,7 +656,7 @@ Component* World::FindObjectOfType(const ComponentType& type, bool includeInacti
 std::vector<Component*> World::FindObjectsOfType(const ComponentType& type, bool includeInactive) const {
     std::vector<Component*> out;
     for (const auto& o : objects_) {
-        if (!o || o->destroyed_ || !o->scene_ || (!includeInactive && !o->activeInHierarchy_)) continue;
+        if (!o || o->destroyed_ || !o->scene_ || (!includeInactive && !o->activeInHierarchy())) continue;
         for (auto& c : o->components_) {
             if (!c->destroying_ && c->GetType().IsA(type) && (includeInactive || c->enabled_))
                 out.push_back(c.get());

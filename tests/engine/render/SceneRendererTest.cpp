@@ -144,7 +144,8 @@ TEST_F(SceneRendererTest, PropertyOverridesTintOneRendererAndEmissionLightsAnUnl
 TEST_F(SceneRendererTest, TransparentMaterialsBlendWithWhatIsBehindThem) {
     right->setRenderQueue(3000);
     right->SetColor("_BaseColor", {0, 0, 1, 0});
-    const std::uint8_t* p = Draw().At(60, 80);
+    const RenderImage image = Draw();
+    const std::uint8_t* p = image.At(60, 80);
     EXPECT_TRUE(Near(p, 0, 255, 0, 2)) << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
 }
 
