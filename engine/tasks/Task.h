@@ -74,6 +74,8 @@ static_assert(sizeof(FrameWait) == 16);
 // the first entry still to be read, so that a task waiting again from the pass takes the place its wait
 // had (the queue compacts in place, in order). Anything else goes out of line (PushOut).
 struct FrameWaits {
+    static constexpr std::size_t kBehind = SIZE_MAX;  // size while a pass queues waits behind: no room
+
     std::unique_ptr<FrameWait[]> data;
     std::size_t size = 0;
     std::size_t limit = 0;

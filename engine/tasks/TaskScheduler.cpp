@@ -75,8 +75,10 @@ void TaskFinished(const TaskLink& link) {
 void FrameWaits::PushOut(const FrameWait& w) {
     TaskScheduler& s = *scheduler;
     if (s.passing_) {  // no entry of the pass is free to take it: it and every later one queue behind
-        s.queueingBehind_ = true;
-        limit = 0;
+        if (size != kBehind) {
+            s.kept_ = size;
+            size = kBehind;  // so Push finds no room from now on
+        }
         s.behind_.push_back(w);
         return;
     }
@@ -219,52 +221,40 @@ void TaskScheduler::ResumeFrameWaits() {
     waits.limit = 0;
     if (due < waits.size) {  // they go first, as they began before anything the pass begins
         behind_.assign(entries + due, entries + waits.size);
-        queueingBehind_ = true;
+        kept_ = 0;
+        waits.size = detail::FrameWaits::kBehind;
+    } else {
+        waits.size = 0;
     }
-    waits.size = 0;
     {
         CurrentGuard guard(this);
         ++depth_;
         // generation_ may move while a task runs (one started here); Live reads it afresh.
-        std::size_t i = 0;
-        for (; i < due && !queueingBehind_; ++i) {
+        for (std::size_t i = 0; i < due; ++i) {
             const detail::FrameWait w = entries[i];
             if (!Live(w.slot, w.generation)) continue;
+            std::coroutine_handle<> h;
             if (w.IsPoll()) [[unlikely]] {
                 const detail::FrameAwaiter* a = w.Poll();
                 if (!a->poll(a->arg)) {
-                    if (queueingBehind_) {
+                    if (waits.size == detail::FrameWaits::kBehind) {
                         behind_.push_back(w);
                     } else {
                         entries[waits.size++] = w;
                     }
                     continue;
                 }
-                if (!queueingBehind_) waits.limit = i + 1;  // the poll itself may have begun waits
-                a->handle.resume();
-                continue;
+                h = a->handle;
+            } else {
+                h = w.Handle();
             }
             waits.limit = i + 1;  // entry i is read: a wait begun while it runs may take it
-            w.Handle().resume();
-        }
-        for (; i < due; ++i) {
-            const detail::FrameWait w = entries[i];
-            if (!Live(w.slot, w.generation)) continue;
-            if (w.IsPoll()) {
-                const detail::FrameAwaiter* a = w.Poll();
-                if (!a->poll(a->arg)) {
-                    behind_.push_back(w);
-                    continue;
-                }
-                a->handle.resume();
-                continue;
-            }
-            w.Handle().resume();
+            h.resume();
         }
         --depth_;
     }
     passing_ = false;
-    queueingBehind_ = false;
+    if (waits.size == detail::FrameWaits::kBehind) waits.size = kept_;
     waits.limit = waits.capacity;
     for (const detail::FrameWait& w : behind_) waits.PushOut(w);
     behind_.clear();

@@ -121,10 +121,10 @@ private:
 
     detail::FrameWaits frameWaits_;
     // While a pass resumes the frame waits, the waits that cannot take an entry already read, in order
-    // behind those that did (once one goes here, all that follow do).
+    // behind the kept_ that did (once one goes here, all that follow do).
     std::vector<detail::FrameWait> behind_;
+    std::size_t kept_ = 0;
     bool passing_ = false;
-    bool queueingBehind_ = false;
     std::vector<TimedWait> seconds_, realSeconds_;
     std::size_t staleSeconds_ = 0, staleRealSeconds_ = 0;  // entries of ended tasks in those heaps
     std::vector<TimedWait> timedLater_;
