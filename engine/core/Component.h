@@ -105,6 +105,13 @@ private:
     bool overrides_[3] = {true, true, true};  // until the default hook runs once
     bool registered_ = false;                 // a behaviour the world ticks (not a Transform)
     bool startedTasks_ = false;               // ever started a task (deactivation need not ask otherwise)
+
+    // Whether the world's Enlist / Delist would change anything: an activation walk skips the call for the
+    // many components that have no frame hook left.
+    bool MayEnlist() const {
+        return registered_ && (!started_ || overrides_[0] || overrides_[1] || overrides_[2]);
+    }
+    bool Listed() const { return (listIndex_[0] & listIndex_[1] & listIndex_[2] & startIndex_) != kUnlisted; }
 };
 
 }  // namespace engine
