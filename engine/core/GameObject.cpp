@@ -106,15 +106,19 @@ void GameObject::SetActiveInHierarchy(bool value) {
             if (c->enabled_ && !c->enabledCalled_) {
                 c->enabledCalled_ = true;
                 if (c->MayEnlist()) world_->Enlist(c);
-                c->OnEnable();
-                if (turnedBack()) return;
+                if (c->onEnable_) {
+                    c->OnEnable();
+                    if (turnedBack()) return;
+                }
             }
         } else {
             if (c->enabledCalled_) {
                 c->enabledCalled_ = false;
                 if (c->Listed()) world_->Delist(c);
-                c->OnDisable();
-                if (turnedBack()) return;
+                if (c->onDisable_) {
+                    c->OnDisable();
+                    if (turnedBack()) return;
+                }
             }
             // Deactivation ends the tasks the object's components own, disabled components' too.
             if (c->startedTasks_) world_->tasks().StopAll(c);
@@ -174,9 +178,10 @@ void GameObject::PrefetchChildren(const std::uintptr_t* data, size_t i, size_t n
     if (const GameObject* go = hooked(i + kObject)) SiblingList::Prefetch(go);
     if (const GameObject* go = hooked(i + kArray)) __builtin_prefetch(go->components_.data() + 1);
     if (const GameObject* go = hooked(i + kComponent); go && go->components_.size() > 1) {
-        const char* c = reinterpret_cast<const char*>(go->components_[1].get());
-        __builtin_prefetch(c);
-        __builtin_prefetch(c + 64);
+        // Its flags: the walk reads the virtual table only for hooks still called.
+        const Component* c = go->components_[1].get();
+        __builtin_prefetch(&c->enabled_);
+        __builtin_prefetch(&c->onDisable_);
     }
 }
 
