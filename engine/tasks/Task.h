@@ -45,8 +45,12 @@ struct FrameWaits;
 
 // What a task's coroutines know of their task: the scheduler's frame waits, the task's slot there and
 // the generation that marks the task running (the slot's generation moves on when the task ends).
+// The waits of a task that no scheduler runs (awaited outside one): they queue nothing, as nothing would
+// resume them; so a wait needs no test for a missing scheduler.
+extern FrameWaits g_unscheduledWaits;
+
 struct TaskLink {
-    FrameWaits* waits = nullptr;
+    FrameWaits* waits = &g_unscheduledWaits;
     std::uint32_t slot = 0;
     std::uint32_t generation = 0;
 };
@@ -69,33 +73,32 @@ struct FrameWait {
 static_assert(sizeof(FrameWait) == 16);
 
 // One scheduler's frame waits (next frame, and polls checked once a frame) in the order they began;
-// those from `split` on began in this frame, before its pass. A wait is queued inline, a compare and a
-// store: entries below `limit` are free to write, which outside a pass is the capacity and during a pass
-// the first entry still to be read, so that a task waiting again from the pass takes the place its wait
-// had (the queue compacts in place, in order). Anything else goes out of line (PushOut).
+// those from `split` on began in this frame, before its pass. A wait is queued inline, a compare and two
+// stores: entries below `limit` are free to write, which outside a pass is the end of the storage and
+// during a pass the first entry still to be read, so that a task waiting again from the pass takes the
+// place its wait had (the queue compacts in place, in order). Anything else goes out of line (PushOut).
 struct FrameWaits {
-    static constexpr std::size_t kBehind = SIZE_MAX;  // size while a pass queues waits behind: no room
-
     std::unique_ptr<FrameWait[]> data;
-    std::size_t size = 0;
-    std::size_t limit = 0;
+    FrameWait* next = nullptr;  // where the next wait goes
+    FrameWait* limit = nullptr;
     std::size_t capacity = 0;
     std::size_t split = 0;
     TaskScheduler* scheduler = nullptr;
 
+    std::size_t size() const { return static_cast<std::size_t>(next - data.get()); }
     // Field by field: a 16-byte entry built on the stack and copied would be read back before its two
     // halves could be forwarded, which stalls the resume pass.
     void Push(std::uintptr_t target, const TaskLink& link) {
-        if (size < limit) [[likely]] {
-            FrameWait& e = data[size++];
-            e.target = target;
-            e.slot = link.slot;
-            e.generation = link.generation;
+        if (next < limit) [[likely]] {
+            next->target = target;
+            next->slot = link.slot;
+            next->generation = link.generation;
+            ++next;
             return;
         }
         PushOut(FrameWait{target, link.slot, link.generation});
     }
-    void PushOut(const FrameWait& w);
+    void PushOut(FrameWait w);  // by value: in registers, so Push needs no stack of its own
 };
 
 void QueueTimedWait(const TaskLink& link, std::coroutine_handle<> h, double seconds, bool realtime);
@@ -206,7 +209,6 @@ struct NextFrameAwaiter {
     bool await_ready() const noexcept { return false; }
     void await_suspend(Task::Handle h) const {
         const TaskLink& link = h.promise().link;
-        if (!link.waits) return;  // a task awaited outside the scheduler: nothing will resume it
         link.waits->Push(reinterpret_cast<std::uintptr_t>(h.address()), link);
     }
     void await_resume() const noexcept {}
@@ -220,7 +222,6 @@ struct FrameAwaiter {
     bool await_ready() const { return poll(arg); }
     void await_suspend(Task::Handle h) {
         const TaskLink& link = h.promise().link;
-        if (!link.waits) return;  // a task awaited outside the scheduler: nothing will resume it
         handle = h;
         link.waits->Push(reinterpret_cast<std::uintptr_t>(this) | FrameWait::kPollTag, link);
     }
@@ -302,7 +303,7 @@ decltype(auto) Task::promise_type::await_transform(A&& a) {
 inline std::coroutine_handle<> Task::FinalAwaiter::await_suspend(Handle h) noexcept {
     auto& p = h.promise();
     if (p.continuation) return p.continuation;
-    if (p.link.waits) detail::TaskFinished(p.link);
+    if (p.link.waits->scheduler) detail::TaskFinished(p.link);
     return std::noop_coroutine();
 }
 

@@ -53,7 +53,7 @@ bool WorthSweeping(std::size_t stale, std::size_t size) {
 namespace detail {
 
 void QueueTimedWait(const TaskLink& link, std::coroutine_handle<> h, double seconds, bool realtime) {
-    if (!link.waits) return;
+    if (!link.waits->scheduler) return;
     TaskScheduler& s = *link.waits->scheduler;
     const FrameClock& clock = *s.clock_;
     s.slots_[link.slot].timed = realtime ? 2 : 1;
@@ -63,7 +63,7 @@ void QueueTimedWait(const TaskLink& link, std::coroutine_handle<> h, double seco
 }
 
 void QueueEndOfFrameWait(const TaskLink& link, std::coroutine_handle<> h) {
-    if (!link.waits) return;
+    if (!link.waits->scheduler) return;
     link.waits->scheduler->endOfFrame_.push_back({h, link.slot, link.generation});
 }
 
@@ -72,25 +72,31 @@ void TaskFinished(const TaskLink& link) {
     if (s.Live(link.slot, link.generation)) s.End(link.slot);  // a stopped task that ran on stays stopped
 }
 
-void FrameWaits::PushOut(const FrameWait& w) {
+FrameWaits g_unscheduledWaits;
+
+void FrameWaits::PushOut(FrameWait w) {
+    if (!scheduler) return;  // g_unscheduledWaits: never written, so shared by every thread
     TaskScheduler& s = *scheduler;
     if (s.passing_) {  // no entry of the pass is free to take it: it and every later one queue behind
-        if (size != kBehind) {
-            s.kept_ = size;
-            size = kBehind;  // so Push finds no room from now on
+        if (!s.queueingBehind_) {
+            s.queueingBehind_ = true;
+            s.kept_ = size();
+            next = data.get() + capacity;  // past any limit the pass sets: Push finds no room from now on
         }
         s.behind_.push_back(w);
         return;
     }
-    if (size == capacity) {
+    if (size() == capacity) {
+        const std::size_t kept = size();
         const std::size_t grown = capacity == 0 ? 64 : capacity * 2;
         auto bigger = std::make_unique<FrameWait[]>(grown);
-        std::copy(data.get(), data.get() + size, bigger.get());
+        std::copy(data.get(), next, bigger.get());
         data = std::move(bigger);
         capacity = grown;
+        next = data.get() + kept;
     }
-    limit = capacity;
-    data[size++] = w;
+    limit = data.get() + capacity;
+    *next++ = w;
 }
 
 void LogTaskException() {
@@ -216,50 +222,55 @@ void TaskScheduler::ResumeFrameWaits() {
     detail::FrameWaits& waits = frameWaits_;
     const std::size_t due = waits.split;  // those from there on began in this frame (in its updates, say)
     if (due == 0) return;
-    detail::FrameWait* const entries = waits.data.get();  // stays put: the pass never grows the queue
+    detail::FrameWait* const begin = waits.data.get();  // stays put: the pass never grows the queue
+    detail::FrameWait* const end = begin + due;
     passing_ = true;
-    waits.limit = 0;
-    if (due < waits.size) {  // they go first, as they began before anything the pass begins
-        behind_.assign(entries + due, entries + waits.size);
+    waits.limit = begin;
+    if (end < waits.next) {  // they go first, as they began before anything the pass begins
+        behind_.assign(end, waits.next);
+        queueingBehind_ = true;
         kept_ = 0;
-        waits.size = detail::FrameWaits::kBehind;
+        waits.next = begin + waits.capacity;
     } else {
-        waits.size = 0;
+        waits.next = begin;
     }
     {
         CurrentGuard guard(this);
         ++depth_;
         // generation_ may move while a task runs (one started here); Live reads it afresh.
-        for (std::size_t i = 0; i < due; ++i) {
-            const detail::FrameWait w = entries[i];
+        for (detail::FrameWait* p = begin; p != end; ++p) {
+            const detail::FrameWait w = *p;
             if (!Live(w.slot, w.generation)) continue;
-            std::coroutine_handle<> h;
+            std::coroutine_handle<> h = w.Handle();
             if (w.IsPoll()) [[unlikely]] {
-                const detail::FrameAwaiter* a = w.Poll();
-                if (!a->poll(a->arg)) {
-                    if (waits.size == detail::FrameWaits::kBehind) {
-                        behind_.push_back(w);
-                    } else {
-                        entries[waits.size++] = w;
-                    }
-                    continue;
-                }
-                h = a->handle;
-            } else {
-                h = w.Handle();
+                h = PollDue(w);
+                if (!h) continue;
             }
-            waits.limit = i + 1;  // entry i is read: a wait begun while it runs may take it
+            waits.limit = p + 1;  // entry p is read: a wait begun while it runs may take it
             h.resume();
         }
         --depth_;
     }
     passing_ = false;
-    if (waits.size == detail::FrameWaits::kBehind) waits.size = kept_;
-    waits.limit = waits.capacity;
+    if (queueingBehind_) waits.next = begin + kept_;
+    queueingBehind_ = false;
+    waits.limit = begin + waits.capacity;
     for (const detail::FrameWait& w : behind_) waits.PushOut(w);
     behind_.clear();
-    waits.split = waits.size;
+    waits.split = waits.size();
     Collect();
+}
+
+// Out of line, so that the pass keeps no entry's fields across the resume of a plain wait.
+__attribute__((noinline)) std::coroutine_handle<> TaskScheduler::PollDue(detail::FrameWait w) {
+    const detail::FrameAwaiter* a = w.Poll();
+    if (a->poll(a->arg)) return a->handle;
+    if (queueingBehind_) {  // the poll itself may have begun waits
+        behind_.push_back(w);
+    } else {
+        *frameWaits_.next++ = w;
+    }
+    return {};
 }
 
 void TaskScheduler::ResumeTimed(std::vector<TimedWait>& heap, std::size_t& stale, double now) {

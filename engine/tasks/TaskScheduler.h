@@ -44,7 +44,7 @@ public:
     bool IsInvoking(const void* owner, std::string_view method) const;
 
     // Frame waits begun from here on wait for the next frame's pass.
-    void BeginFrame() { frameWaits_.split = frameWaits_.size; }
+    void BeginFrame() { frameWaits_.split = frameWaits_.size(); }
     void ResumeFrameWaits();
     void ResumeTimedWaits();
     void ResumeEndOfFrame();
@@ -115,6 +115,7 @@ private:
     bool Live(std::uint32_t slot, std::uint32_t generation) const { return generation_[slot] == generation; }
     void End(std::uint32_t slot);
     void Collect();
+    std::coroutine_handle<> PollDue(detail::FrameWait w);  // the waiter if its poll holds; else kept
     void UnlinkTask(std::uint32_t slot);
     void ResumeTimed(std::vector<TimedWait>& heap, std::size_t& stale, double now);
     void FreeInvoke(std::uint32_t slot);
@@ -125,6 +126,7 @@ private:
     std::vector<detail::FrameWait> behind_;
     std::size_t kept_ = 0;
     bool passing_ = false;
+    bool queueingBehind_ = false;
     std::vector<TimedWait> seconds_, realSeconds_;
     std::size_t staleSeconds_ = 0, staleRealSeconds_ = 0;  // entries of ended tasks in those heaps
     std::vector<TimedWait> timedLater_;
