@@ -133,28 +133,33 @@ void BM_SceneSwitchRoundTripDefaultScenes(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneSwitchRoundTripDefaultScenes)->Unit(benchmark::kMicrosecond);
 
-std::string BigScene(const std::string& name, int roots, int childrenPerRoot) {
+std::string BigScene(const std::string& name, int roots, int childrenPerRoot,
+                     const std::string& childComponents = {}) {
     std::string s = R"({"scene": ")" + name + R"(", "objects": [)";
     for (int r = 0; r < roots; ++r) {
         if (r) s += ",";
         s += R"({"name": "Root)" + std::to_string(r) + R"(", "children": [)";
         for (int c = 0; c < childrenPerRoot; ++c) {
             if (c) s += ",";
-            s += R"({"name": "Child)" + std::to_string(c) + R"("})";
+            s += R"({"name": "Child)" + std::to_string(c) + R"(")";
+            if (!childComponents.empty()) s += R"(, "components": [)" + childComponents + "]";
+            s += "}";
         }
         s += "]}";
     }
     return s + "]}";
 }
 
-// One switch (objects swapped, the active scene set the next frame) with 10 000 objects in each scene.
-void BM_SceneSwitch10000Objects(benchmark::State& state) {
+// One switch (objects swapped, the active scene set the next frame) with 10 000 objects in each scene, the
+// leaves carrying `childComponents`.
+void SwitchScenesOf10000Objects(benchmark::State& state, const std::string& childComponents) {
     engine::Log::AddSink(std::make_shared<engine::CaptureLogSink>());
     testing_support::ContentStorage storage("bench_switch");
-    storage.Write({{"scenes/MainScene.json", BigScene("MainScene", 100, 99)},
-                   {"scenes/FittingRoom_Scene.json", BigScene("FittingRoom_Scene", 100, 99)}},
-                  {{"MainScene", "scene", "scenes/MainScene.json"},
-                   {"FittingRoom_Scene", "scene", "scenes/FittingRoom_Scene.json"}});
+    storage.Write(
+        {{"scenes/MainScene.json", BigScene("MainScene", 100, 99, childComponents)},
+         {"scenes/FittingRoom_Scene.json", BigScene("FittingRoom_Scene", 100, 99, childComponents)}},
+        {{"MainScene", "scene", "scenes/MainScene.json"},
+         {"FittingRoom_Scene", "scene", "scenes/FittingRoom_Scene.json"}});
     engine::World world;
     auto& content = world.Service<engine::ContentCatalogue>();
     content.SetCacheFolder(storage.cache());
@@ -179,7 +184,17 @@ void BM_SceneSwitch10000Objects(benchmark::State& state) {
     state.counters["objects"] = static_cast<double>(world.objectCount());
     engine::Log::ClearSinks();
 }
+
+void BM_SceneSwitch10000Objects(benchmark::State& state) {
+    SwitchScenesOf10000Objects(state, {});
+}
 BENCHMARK(BM_SceneSwitch10000Objects)->Unit(benchmark::kMicrosecond);
+
+// The leaves of shipped 3D scenes and bundles carry a mesh renderer more than anything else.
+void BM_SceneSwitch10000ObjectsWithComponents(benchmark::State& state) {
+    SwitchScenesOf10000Objects(state, R"({"type": "MeshRenderer"})");
+}
+BENCHMARK(BM_SceneSwitch10000ObjectsWithComponents)->Unit(benchmark::kMicrosecond);
 
 // Baseline of the above: one flag flipped on each of the 20 000 objects a switch turns off or on, each
 // object allocated on its own as objects are.

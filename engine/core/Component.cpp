@@ -53,6 +53,15 @@ void Component::setEnabled(bool value) {
     }
 }
 
+// The default enable hooks do nothing: walks that activate or deactivate the object need not call them
+// again (which spares them a fetch of the component's virtual table).
+void Component::OnEnable() {
+    onEnable_ = false;
+}
+void Component::OnDisable() {
+    onDisable_ = false;
+}
+
 // The default hooks: nothing to do per frame, so the component leaves that list for good.
 void Component::Update() {
     if (gameObject_) gameObject_->world().DropHook(this, World::kUpdateList);

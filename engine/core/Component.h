@@ -70,14 +70,15 @@ public:
     void SendMessage(std::string_view methodName, const MessageArg& arg = {}) const;
 
     // Hooks. The default per-frame hooks take the component out of that frame list on their first call,
-    // so only components that override them cost anything per frame.
+    // so only components that override them cost anything per frame; the default OnEnable / OnDisable
+    // likewise tell activation walks to skip them from then on.
     virtual void Awake() {}
-    virtual void OnEnable() {}
+    virtual void OnEnable();
     virtual void Start() {}
     virtual void Update();
     virtual void LateUpdate();
     virtual void FixedUpdate();
-    virtual void OnDisable() {}
+    virtual void OnDisable();
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}
@@ -105,6 +106,15 @@ private:
     bool overrides_[3] = {true, true, true};  // until the default hook runs once
     bool registered_ = false;                 // a behaviour the world ticks (not a Transform)
     bool startedTasks_ = false;               // ever started a task (deactivation need not ask otherwise)
+    bool onEnable_ = true;                    // OnEnable / OnDisable worth calling: until the default runs
+    bool onDisable_ = true;
+
+    // Whether the world's Enlist / Delist would change anything: an activation walk skips the call for the
+    // many components that have no frame hook left.
+    bool MayEnlist() const {
+        return registered_ && (!started_ || overrides_[0] || overrides_[1] || overrides_[2]);
+    }
+    bool Listed() const { return (listIndex_[0] & listIndex_[1] & listIndex_[2] & startIndex_) != kUnlisted; }
 };
 
 }  // namespace engine

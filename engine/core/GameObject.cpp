@@ -105,16 +105,20 @@ void GameObject::SetActiveInHierarchy(bool value) {
             }
             if (c->enabled_ && !c->enabledCalled_) {
                 c->enabledCalled_ = true;
-                world_->Enlist(c);
-                c->OnEnable();
-                if (turnedBack()) return;
+                if (c->MayEnlist()) world_->Enlist(c);
+                if (c->onEnable_) {
+                    c->OnEnable();
+                    if (turnedBack()) return;
+                }
             }
         } else {
             if (c->enabledCalled_) {
                 c->enabledCalled_ = false;
-                world_->Delist(c);
-                c->OnDisable();
-                if (turnedBack()) return;
+                if (c->Listed()) world_->Delist(c);
+                if (c->onDisable_) {
+                    c->OnDisable();
+                    if (turnedBack()) return;
+                }
             }
             // Deactivation ends the tasks the object's components own, disabled components' too.
             if (c->startedTasks_) world_->tasks().StopAll(c);
@@ -150,8 +154,7 @@ void GameObject::SetActiveInHierarchy(bool value) {
         if (i >= n) return;
         GameObject* child = SiblingList::ObjectIn(data[i]);
         if (!child) continue;
-        if (i + SiblingList::kPrefetchAhead < n && !(data[i + SiblingList::kPrefetchAhead] & kTagged))
-            SiblingList::Prefetch(SiblingList::ObjectIn(data[i + SiblingList::kPrefetchAhead]));
+        PrefetchChildren(data, i, n);
         const bool childValue = value && child->activeSelf_;
         if (child->activeInHierarchy_ == childValue || child->destroyed_) continue;
         if (child->components_.size() == 1 && child->children_.NoSlots()) {
@@ -160,6 +163,25 @@ void GameObject::SetActiveInHierarchy(bool value) {
             child->SetActiveInHierarchy(childValue);  // hooks: the slots may move
             if (turnedBack()) return;
         }
+    }
+}
+
+void GameObject::PrefetchChildren(const std::uintptr_t* data, size_t i, size_t n) {
+    // A child with hooks waits on three fetches, each needing the one before: the object, its component
+    // array, its first component. Each is asked for a few children before the step that reads it.
+    constexpr size_t kObject = 24;
+    constexpr size_t kArray = 16;
+    constexpr size_t kComponent = 8;
+    const auto hooked = [&](size_t at) -> const GameObject* {
+        return at < n && !(data[at] & kTagged) ? SiblingList::ObjectIn(data[at]) : nullptr;
+    };
+    if (const GameObject* go = hooked(i + kObject)) SiblingList::Prefetch(go);
+    if (const GameObject* go = hooked(i + kArray)) __builtin_prefetch(go->components_.data() + 1);
+    if (const GameObject* go = hooked(i + kComponent); go && go->components_.size() > 1) {
+        // Its flags: the walk reads the virtual table only for hooks still called.
+        const Component* c = go->components_[1].get();
+        __builtin_prefetch(&c->enabled_);
+        __builtin_prefetch(&c->onDisable_);
     }
 }
 

@@ -108,6 +108,8 @@ private:
     GameObject(World& world, std::string name);
     void Attach(std::unique_ptr<Component> c);
     void SetActiveInHierarchy(bool value);  // propagates; delivers OnEnable / OnDisable
+    // Asks for the memory the walk over the child slots `data[0, n)` reads a few steps after `i`.
+    static void PrefetchChildren(const std::uintptr_t* data, size_t i, size_t n);
     // Tag bits of a bare leaf's slot in its parent's children.
     enum : unsigned { kTagged = 1, kTagSelf = 2, kTagActive = 4 };
     bool ActiveInParentTag() const;

@@ -219,5 +219,70 @@ TEST_F(Activity, ABareSiblingChangedByAnEarlierHookIsReachedInItsPlace) {
     EXPECT_EQ(world.Find("D"), bare);
 }
 
+// Overriding one enable hook, none, or a frame hook only.
+class OnlyOnEnable : public Component {
+    ENGINE_COMPONENT(OnlyOnEnable, Component)
+public:
+    void OnEnable() override { Events().push_back(gameObject()->name() + ".OnEnable"); }
+};
+ENGINE_REGISTER_COMPONENT(OnlyOnEnable)
+
+class OnlyOnDisable : public Component {
+    ENGINE_COMPONENT(OnlyOnDisable, Component)
+public:
+    void OnDisable() override { Events().push_back(gameObject()->name() + ".OnDisable"); }
+};
+ENGINE_REGISTER_COMPONENT(OnlyOnDisable)
+
+class NoHooks : public Component {
+    ENGINE_COMPONENT(NoHooks, Component)
+};
+ENGINE_REGISTER_COMPONENT(NoHooks)
+
+class Ticking : public Component {
+    ENGINE_COMPONENT(Ticking, Component)
+public:
+    int starts = 0;
+    int updates = 0;
+    void Start() override { ++starts; }
+    void Update() override { ++updates; }
+};
+ENGINE_REGISTER_COMPONENT(Ticking)
+
+// Walks skip the hooks a component leaves to the default and the frame-list calls that would change
+// nothing: on every toggle the overridden hooks still come in sibling order, a pending Start waits for
+// reactivation, and an updating component updates exactly while active.
+TEST_F(Activity, EveryOverriddenHookAndUpdateSurvivesRepeatedTogglesBesideComponentsWithoutHooks) {
+    GameObject* root = world.CreateGameObject("Root", scene);
+    Child(root, "A")->AddComponent<OnlyOnEnable>();
+    Child(root, "P")->AddComponent<NoHooks>();
+    Child(root, "B")->AddComponent<OnlyOnDisable>();
+    GameObject* w = Child(root, "W");
+    w->AddComponent<NoHooks>();
+    w->AddComponent<ActivityWatch>();
+    Ticking* ticking = Child(root, "T")->AddComponent<Ticking>();
+    root->SetActive(false);  // before the first frame: the pending Start must wait
+    Events().clear();
+    for (int i = 0; i < 3; ++i) {
+        world.Step(1.0 / 60);
+        EXPECT_EQ(ticking->starts, i == 0 ? 0 : 1);
+        const int updates = ticking->updates;
+        root->SetActive(true);
+        world.Step(1.0 / 60);
+        world.Step(1.0 / 60);
+        EXPECT_EQ(ticking->starts, 1);
+        EXPECT_EQ(ticking->updates, updates + 2) << "cycle " << i;
+        root->SetActive(false);
+    }
+    world.Step(1.0 / 60);
+    EXPECT_EQ(ticking->updates, 6);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3; ++i) {
+        for (const char* e : {"A.OnEnable", "W.OnEnable", "B.OnDisable", "W.OnDisable"})
+            expected.emplace_back(e);
+    }
+    EXPECT_EQ(Events(), expected);
+}
+
 }  // namespace
 }  // namespace engine
