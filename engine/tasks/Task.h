@@ -46,22 +46,28 @@ struct FrameWaits;
 // resume them; so a wait needs no test for a missing scheduler.
 extern FrameWaits g_unscheduledWaits;
 
-// What a task's coroutines know of their task: the scheduler's frame waits, the task's slot there and
-// the generation that marks the task running (the slot's generation moves on when the task ends).
+// Where a task's pending frame wait sits: an index into the queue, or into the scheduler's list of
+// waits queued behind a pass (kBehind set), or kNoFrameWait.
+inline constexpr std::uint32_t kNoFrameWait = UINT32_MAX;
+inline constexpr std::uint32_t kBehind = 1U << 31;
+
+// What a task's coroutines know of their task: the scheduler's frame waits, the task's slot there, the
+// generation that marks the task running (the slot's generation moves on when the task ends) and where
+// the task's pending frame wait sits (in its root coroutine, shared by the nested chain).
 struct TaskLink {
     FrameWaits* waits = &g_unscheduledWaits;
     std::uint32_t slot = 0;
     std::uint32_t generation = 0;
+    std::uint32_t* pending = nullptr;
 };
 
-// 16 bytes, so the next-frame loop reads and writes little. `target` is the address of the coroutine to
-// resume (the innermost one of a nested chain) for a next-frame wait, or that of its FrameAwaiter, tagged
-// with kPollTag, for a wait that resumes once its poll holds (the awaiter keeps the handle).
+// 8 bytes, so the next-frame loop reads and writes little. The address of the coroutine to resume (the
+// innermost one of a nested chain) for a next-frame wait, or that of its FrameAwaiter, tagged with
+// kPollTag, for a wait that resumes once its poll holds (the awaiter keeps the handle). Ending a task
+// clears its pending entry to 0, so the pass skips it without looking at the task.
 struct FrameWait {
     static constexpr std::uintptr_t kPollTag = 1;  // frames and awaiters are at least 8-byte aligned
     std::uintptr_t target;
-    std::uint32_t slot;
-    std::uint32_t generation;  // stale once the task has ended: skipped, the target never touched
 
     bool IsPoll() const { return (target & kPollTag) != 0; }
     const FrameAwaiter* Poll() const { return reinterpret_cast<const FrameAwaiter*>(target & ~kPollTag); }
@@ -69,14 +75,13 @@ struct FrameWait {
         return std::coroutine_handle<>::from_address(reinterpret_cast<void*>(target));
     }
 };
-static_assert(sizeof(FrameWait) == 16);
+static_assert(sizeof(FrameWait) == 8);
 
 // One scheduler's frame waits (next frame, and polls checked once a frame) in the order they began;
-// those from `split` on began in this frame, before its pass. A wait is queued inline, a compare and the
-// stores of the entry: entries below `limit` are free to write, which outside a pass is the end of the
-// storage and during a pass the first entry still to be read, so that a task waiting again from the pass
-// takes the place its wait had (the queue compacts in place, in order). Anything else goes out of line
-// (PushOut).
+// those from `split` on began in this frame, before its pass. A wait is queued inline, a compare and two
+// stores: entries below `limit` are free to write, which outside a pass is the end of the storage and
+// during a pass the first entry still to be read, so that a task waiting again from the pass takes the
+// place its wait had (the queue compacts in place, in order). Anything else goes out of line (PushOut).
 struct FrameWaits {
     std::unique_ptr<FrameWait[]> data;
     FrameWait* next = nullptr;  // where the next wait goes
@@ -86,19 +91,16 @@ struct FrameWaits {
     TaskScheduler* scheduler = nullptr;
 
     std::size_t size() const { return static_cast<std::size_t>(next - data.get()); }
-    // Field by field: a 16-byte entry built on the stack and copied would be read back before its two
-    // halves could be forwarded, which stalls the resume pass.
-    void Push(std::uintptr_t target, const TaskLink& link) {
+    void Push(std::uintptr_t target, std::uint32_t* pending) {
         if (next < limit) [[likely]] {
             next->target = target;
-            next->slot = link.slot;
-            next->generation = link.generation;
+            *pending = static_cast<std::uint32_t>(next - data.get());
             ++next;
             return;
         }
-        PushOut(FrameWait{target, link.slot, link.generation});
+        PushOut(target, pending);
     }
-    void PushOut(FrameWait w);  // by value: in registers, so Push needs no stack of its own
+    void PushOut(std::uintptr_t target, std::uint32_t* pending);
 };
 
 void QueueTimedWait(const TaskLink& link, std::coroutine_handle<> h, double seconds, bool realtime);
@@ -164,6 +166,7 @@ public:
     struct promise_type {
         detail::TaskLink link;
         std::coroutine_handle<> continuation;
+        std::uint32_t pendingWait = detail::kNoFrameWait;  // the root's: see TaskLink::pending
 
         Task get_return_object() { return Task(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
@@ -209,7 +212,7 @@ struct NextFrameAwaiter {
     bool await_ready() const noexcept { return false; }
     void await_suspend(Task::Handle h) const {
         const TaskLink& link = h.promise().link;
-        link.waits->Push(reinterpret_cast<std::uintptr_t>(h.address()), link);
+        link.waits->Push(reinterpret_cast<std::uintptr_t>(h.address()), link.pending);
     }
     void await_resume() const noexcept {}
 };
@@ -223,7 +226,7 @@ struct FrameAwaiter {
     void await_suspend(Task::Handle h) {
         const TaskLink& link = h.promise().link;
         handle = h;
-        link.waits->Push(reinterpret_cast<std::uintptr_t>(this) | FrameWait::kPollTag, link);
+        link.waits->Push(reinterpret_cast<std::uintptr_t>(this) | FrameWait::kPollTag, link.pending);
     }
     void await_resume() const noexcept {}
 };

@@ -74,7 +74,13 @@ void TaskFinished(const TaskLink& link) {
 
 FrameWaits g_unscheduledWaits;
 
-void FrameWaits::PushOut(FrameWait w) {
+// Where the task waiting on a (nonzero) entry keeps the entry's place.
+static std::uint32_t* PendingOf(FrameWait w) {
+    const std::coroutine_handle<> h = w.IsPoll() ? w.Poll()->handle : w.Handle();
+    return Task::Handle::from_address(h.address()).promise().link.pending;
+}
+
+void FrameWaits::PushOut(std::uintptr_t target, std::uint32_t* pending) {
     if (!scheduler) return;  // g_unscheduledWaits: never written, so shared by every thread
     TaskScheduler& s = *scheduler;
     if (s.passing_) {  // no entry of the pass is free to take it: it and every later one queue behind
@@ -83,7 +89,8 @@ void FrameWaits::PushOut(FrameWait w) {
             s.kept_ = size();
             next = data.get() + capacity;  // past any limit the pass sets: Push finds no room from now on
         }
-        s.behind_.push_back(w);
+        *pending = kBehind | static_cast<std::uint32_t>(s.behind_.size());
+        s.behind_.push_back({target});
         return;
     }
     if (size() == capacity) {
@@ -96,7 +103,8 @@ void FrameWaits::PushOut(FrameWait w) {
         next = data.get() + kept;
     }
     limit = data.get() + capacity;
-    *next++ = w;
+    *pending = static_cast<std::uint32_t>(size());
+    next++->target = target;
 }
 
 void LogTaskException() {
@@ -140,7 +148,7 @@ Coroutine TaskScheduler::Start(void* owner, Task task) {
     }
     const std::uint32_t generation = generation_[slot];
     auto handle = task.Release();
-    handle.promise().link = {&frameWaits_, slot, generation};
+    handle.promise().link = {&frameWaits_, slot, generation, &handle.promise().pendingWait};
     Slot& s = slots_[slot];
     s.root = handle;
     s.owner = owner;
@@ -183,12 +191,30 @@ void TaskScheduler::StopAll(const void* owner) {
 // The task ends now (its generation moves on, so its waits go stale); its frames go at the next Collect.
 void TaskScheduler::End(std::uint32_t slot) {
     ++generation_[slot];
+    ForgetFrameWait(slot);
     --running_;
     UnlinkTask(slot);
     Slot& s = slots_[slot];
     if (s.timed != 0) ++(s.timed == 1 ? staleSeconds_ : staleRealSeconds_);
     s.timed = 0;
     ended_.push_back(slot);
+}
+
+void TaskScheduler::ForgetFrameWait(std::uint32_t slot) {
+    if (!slots_[slot].root) return;
+    std::uint32_t& pending = Task::Handle::from_address(slots_[slot].root.address()).promise().pendingWait;
+    if (pending == detail::kNoFrameWait) return;
+    if ((pending & detail::kBehind) != 0) {
+        behind_[pending & ~detail::kBehind].target = 0;
+    } else {
+        frameWaits_.data[pending].target = 0;
+    }
+    pending = detail::kNoFrameWait;
+}
+
+void TaskScheduler::QueueBehind(detail::FrameWait w) {
+    *detail::PendingOf(w) = detail::kBehind | static_cast<std::uint32_t>(behind_.size());
+    behind_.push_back(w);
 }
 
 void TaskScheduler::UnlinkTask(std::uint32_t slot) {
@@ -210,6 +236,7 @@ void TaskScheduler::Collect() {
     // Index loop: destroying a frame may end or start other tasks.
     for (std::size_t i = 0; i < ended_.size(); ++i) {
         const std::uint32_t slot = ended_[i];
+        ForgetFrameWait(slot);  // a stopped task that ran on may have waited again
         auto root = std::exchange(slots_[slot].root, {});
         freeSlots_.push_back(slot);  // its generation has moved on: nothing refers to the old task
         if (root) root.destroy();    // RAII in the frames releases what the task held (requests abort)
@@ -227,7 +254,9 @@ void TaskScheduler::ResumeFrameWaits() {
     passing_ = true;
     waits.limit = begin;
     if (end < waits.next) {  // they go first, as they began before anything the pass begins
-        behind_.assign(end, waits.next);
+        for (const detail::FrameWait* p = end; p != waits.next; ++p) {
+            if (p->target != 0) QueueBehind(*p);
+        }
         queueingBehind_ = true;
         kept_ = 0;
         waits.next = begin + waits.capacity;
@@ -237,14 +266,15 @@ void TaskScheduler::ResumeFrameWaits() {
     {
         CurrentGuard guard(this);
         ++depth_;
-        // generation_ may move while a task runs (one started here); Live reads it afresh.
         for (detail::FrameWait* p = begin; p != end; ++p) {
             const detail::FrameWait w = *p;
-            if (!Live(w.slot, w.generation)) continue;
+            if (w.target == 0) continue;  // its task ended
             std::coroutine_handle<> h = w.Handle();
             if (w.IsPoll()) [[unlikely]] {
                 h = PollDue(w);
                 if (!h) continue;
+            } else {
+                *Task::Handle::from_address(h.address()).promise().link.pending = detail::kNoFrameWait;
             }
             waits.limit = p + 1;  // entry p is read: a wait begun while it runs may take it
             h.resume();
@@ -255,7 +285,9 @@ void TaskScheduler::ResumeFrameWaits() {
     if (queueingBehind_) waits.next = begin + kept_;
     queueingBehind_ = false;
     waits.limit = begin + waits.capacity;
-    for (const detail::FrameWait& w : behind_) waits.PushOut(w);
+    for (const detail::FrameWait& w : behind_) {
+        if (w.target != 0) waits.PushOut(w.target, detail::PendingOf(w));
+    }
     behind_.clear();
     waits.split = waits.size();
     Collect();
@@ -264,10 +296,15 @@ void TaskScheduler::ResumeFrameWaits() {
 // Out of line, so that the pass keeps no entry's fields across the resume of a plain wait.
 __attribute__((noinline)) std::coroutine_handle<> TaskScheduler::PollDue(detail::FrameWait w) {
     const detail::FrameAwaiter* a = w.Poll();
-    if (a->poll(a->arg)) return a->handle;
+    std::uint32_t* pending = detail::PendingOf(w);
+    if (a->poll(a->arg)) {
+        *pending = detail::kNoFrameWait;
+        return a->handle;
+    }
     if (queueingBehind_) {  // the poll itself may have begun waits
-        behind_.push_back(w);
+        QueueBehind(w);
     } else {
+        *pending = static_cast<std::uint32_t>(frameWaits_.size());
         *frameWaits_.next++ = w;
     }
     return {};

@@ -116,6 +116,8 @@ private:
     void End(std::uint32_t slot);
     void Collect();
     std::coroutine_handle<> PollDue(detail::FrameWait w);  // the waiter if its poll holds; else kept
+    void ForgetFrameWait(std::uint32_t slot);              // clears the task's pending entry, if any
+    void QueueBehind(detail::FrameWait w);
     void UnlinkTask(std::uint32_t slot);
     void ResumeTimed(std::vector<TimedWait>& heap, std::size_t& stale, double now);
     void FreeInvoke(std::uint32_t slot);
