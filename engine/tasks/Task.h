@@ -46,10 +46,9 @@ struct FrameWaits;
 // resume them; so a wait needs no test for a missing scheduler.
 extern FrameWaits g_unscheduledWaits;
 
-// Where a task's pending frame wait sits: an index into the queue, or into the scheduler's list of
-// waits queued behind a pass (kBehind set), or kNoFrameWait.
-inline constexpr std::uint32_t kNoFrameWait = UINT32_MAX;
-inline constexpr std::uint32_t kBehind = 1U << 31;
+// Where a task's pending frame wait sits: the address of its entry in the queue, or the index into the
+// scheduler's list of waits queued behind a pass shifted up with kBehind set, or 0 for none.
+inline constexpr std::uintptr_t kBehind = 1;
 
 // What a task's coroutines know of their task: the scheduler's frame waits, the task's slot there, the
 // generation that marks the task running (the slot's generation moves on when the task ends) and where
@@ -58,7 +57,7 @@ struct TaskLink {
     FrameWaits* waits = &g_unscheduledWaits;
     std::uint32_t slot = 0;
     std::uint32_t generation = 0;
-    std::uint32_t* pending = nullptr;
+    std::uintptr_t* pending = nullptr;
 };
 
 // 8 bytes, so the next-frame loop reads and writes little. The address of the coroutine to resume (the
@@ -91,16 +90,16 @@ struct FrameWaits {
     TaskScheduler* scheduler = nullptr;
 
     std::size_t size() const { return static_cast<std::size_t>(next - data.get()); }
-    void Push(std::uintptr_t target, std::uint32_t* pending) {
+    void Push(std::uintptr_t target, std::uintptr_t* pending) {
         if (next < limit) [[likely]] {
             next->target = target;
-            *pending = static_cast<std::uint32_t>(next - data.get());
+            *pending = reinterpret_cast<std::uintptr_t>(next);
             ++next;
             return;
         }
         PushOut(target, pending);
     }
-    void PushOut(std::uintptr_t target, std::uint32_t* pending);
+    void PushOut(std::uintptr_t target, std::uintptr_t* pending);
 };
 
 void QueueTimedWait(const TaskLink& link, std::coroutine_handle<> h, double seconds, bool realtime);
@@ -166,7 +165,7 @@ public:
     struct promise_type {
         detail::TaskLink link;
         std::coroutine_handle<> continuation;
-        std::uint32_t pendingWait = detail::kNoFrameWait;  // the root's: see TaskLink::pending
+        std::uintptr_t pendingWait = 0;  // the root's: see TaskLink::pending
 
         Task get_return_object() { return Task(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }

@@ -75,12 +75,12 @@ void TaskFinished(const TaskLink& link) {
 FrameWaits g_unscheduledWaits;
 
 // Where the task waiting on a (nonzero) entry keeps the entry's place.
-static std::uint32_t* PendingOf(FrameWait w) {
+static std::uintptr_t* PendingOf(FrameWait w) {
     const std::coroutine_handle<> h = w.IsPoll() ? w.Poll()->handle : w.Handle();
     return Task::Handle::from_address(h.address()).promise().link.pending;
 }
 
-void FrameWaits::PushOut(std::uintptr_t target, std::uint32_t* pending) {
+void FrameWaits::PushOut(std::uintptr_t target, std::uintptr_t* pending) {
     if (!scheduler) return;  // g_unscheduledWaits: never written, so shared by every thread
     TaskScheduler& s = *scheduler;
     if (s.passing_) {  // no entry of the pass is free to take it: it and every later one queue behind
@@ -89,7 +89,7 @@ void FrameWaits::PushOut(std::uintptr_t target, std::uint32_t* pending) {
             s.kept_ = size();
             next = data.get() + capacity;  // past any limit the pass sets: Push finds no room from now on
         }
-        *pending = kBehind | static_cast<std::uint32_t>(s.behind_.size());
+        *pending = s.behind_.size() << 1 | kBehind;
         s.behind_.push_back({target});
         return;
     }
@@ -101,9 +101,12 @@ void FrameWaits::PushOut(std::uintptr_t target, std::uint32_t* pending) {
         data = std::move(bigger);
         capacity = grown;
         next = data.get() + kept;
+        for (FrameWait* p = data.get(); p != next; ++p) {  // the waiting tasks follow their entries
+            if (p->target != 0) *PendingOf(*p) = reinterpret_cast<std::uintptr_t>(p);
+        }
     }
     limit = data.get() + capacity;
-    *pending = static_cast<std::uint32_t>(size());
+    *pending = reinterpret_cast<std::uintptr_t>(next);
     next++->target = target;
 }
 
@@ -202,18 +205,18 @@ void TaskScheduler::End(std::uint32_t slot) {
 
 void TaskScheduler::ForgetFrameWait(std::uint32_t slot) {
     if (!slots_[slot].root) return;
-    std::uint32_t& pending = Task::Handle::from_address(slots_[slot].root.address()).promise().pendingWait;
-    if (pending == detail::kNoFrameWait) return;
+    std::uintptr_t& pending = Task::Handle::from_address(slots_[slot].root.address()).promise().pendingWait;
+    if (pending == 0) return;
     if ((pending & detail::kBehind) != 0) {
-        behind_[pending & ~detail::kBehind].target = 0;
+        behind_[pending >> 1].target = 0;
     } else {
-        frameWaits_.data[pending].target = 0;
+        reinterpret_cast<detail::FrameWait*>(pending)->target = 0;
     }
-    pending = detail::kNoFrameWait;
+    pending = 0;
 }
 
 void TaskScheduler::QueueBehind(detail::FrameWait w) {
-    *detail::PendingOf(w) = detail::kBehind | static_cast<std::uint32_t>(behind_.size());
+    *detail::PendingOf(w) = behind_.size() << 1 | detail::kBehind;
     behind_.push_back(w);
 }
 
@@ -274,7 +277,7 @@ void TaskScheduler::ResumeFrameWaits() {
                 h = PollDue(w);
                 if (!h) continue;
             } else {
-                *Task::Handle::from_address(h.address()).promise().link.pending = detail::kNoFrameWait;
+                *Task::Handle::from_address(h.address()).promise().link.pending = 0;
             }
             waits.limit = p + 1;  // entry p is read: a wait begun while it runs may take it
             h.resume();
@@ -296,15 +299,15 @@ void TaskScheduler::ResumeFrameWaits() {
 // Out of line, so that the pass keeps no entry's fields across the resume of a plain wait.
 __attribute__((noinline)) std::coroutine_handle<> TaskScheduler::PollDue(detail::FrameWait w) {
     const detail::FrameAwaiter* a = w.Poll();
-    std::uint32_t* pending = detail::PendingOf(w);
+    std::uintptr_t* pending = detail::PendingOf(w);
     if (a->poll(a->arg)) {
-        *pending = detail::kNoFrameWait;
+        *pending = 0;
         return a->handle;
     }
     if (queueingBehind_) {  // the poll itself may have begun waits
         QueueBehind(w);
     } else {
-        *pending = static_cast<std::uint32_t>(frameWaits_.size());
+        *pending = reinterpret_cast<std::uintptr_t>(frameWaits_.next);
         *frameWaits_.next++ = w;
     }
     return {};
