@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -43,12 +42,12 @@ using PollFn = bool (*)(const void* arg);
 struct FrameAwaiter;
 struct FrameWaits;
 
-// What a task's coroutines know of their task: the scheduler's frame waits, the task's slot there and
-// the generation that marks the task running (the slot's generation moves on when the task ends).
 // The waits of a task that no scheduler runs (awaited outside one): they queue nothing, as nothing would
 // resume them; so a wait needs no test for a missing scheduler.
 extern FrameWaits g_unscheduledWaits;
 
+// What a task's coroutines know of their task: the scheduler's frame waits, the task's slot there and
+// the generation that marks the task running (the slot's generation moves on when the task ends).
 struct TaskLink {
     FrameWaits* waits = &g_unscheduledWaits;
     std::uint32_t slot = 0;
@@ -73,10 +72,11 @@ struct FrameWait {
 static_assert(sizeof(FrameWait) == 16);
 
 // One scheduler's frame waits (next frame, and polls checked once a frame) in the order they began;
-// those from `split` on began in this frame, before its pass. A wait is queued inline, a compare and two
-// stores: entries below `limit` are free to write, which outside a pass is the end of the storage and
-// during a pass the first entry still to be read, so that a task waiting again from the pass takes the
-// place its wait had (the queue compacts in place, in order). Anything else goes out of line (PushOut).
+// those from `split` on began in this frame, before its pass. A wait is queued inline, a compare and the
+// stores of the entry: entries below `limit` are free to write, which outside a pass is the end of the
+// storage and during a pass the first entry still to be read, so that a task waiting again from the pass
+// takes the place its wait had (the queue compacts in place, in order). Anything else goes out of line
+// (PushOut).
 struct FrameWaits {
     std::unique_ptr<FrameWait[]> data;
     FrameWait* next = nullptr;  // where the next wait goes
