@@ -71,7 +71,8 @@ public:
 
     // Hooks. The default per-frame hooks take the component out of that frame list on their first call,
     // so only components that override them cost anything per frame; the default OnEnable / OnDisable
-    // likewise tell activation walks to skip them from then on.
+    // likewise tell activation walks to skip them from then on. So an override never calls these defaults:
+    // that would stop its own hook for good.
     virtual void Awake() {}
     virtual void OnEnable();
     virtual void Start() {}

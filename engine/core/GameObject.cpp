@@ -167,19 +167,19 @@ void GameObject::SetActiveInHierarchy(bool value) {
 }
 
 void GameObject::PrefetchChildren(const std::uintptr_t* data, size_t i, size_t n) {
-    // A child with hooks waits on three fetches, each needing the one before: the object, its component
-    // array, its first component. Each is asked for a few children before the step that reads it.
-    constexpr size_t kObject = 24;
-    constexpr size_t kArray = 16;
+    // A child with hooks waits on the object, then on its component array and first component (which the
+    // object names, so that both are asked for at once). Each is asked for a few children before the step
+    // that reads it.
+    constexpr size_t kObject = 16;
     constexpr size_t kComponent = 8;
     const auto hooked = [&](size_t at) -> const GameObject* {
         return at < n && !(data[at] & kTagged) ? SiblingList::ObjectIn(data[at]) : nullptr;
     };
     if (const GameObject* go = hooked(i + kObject)) SiblingList::Prefetch(go);
-    if (const GameObject* go = hooked(i + kArray)) __builtin_prefetch(go->components_.data() + 1);
-    if (const GameObject* go = hooked(i + kComponent); go && go->components_.size() > 1) {
+    if (const GameObject* go = hooked(i + kComponent); go && go->firstComponent_) {
+        __builtin_prefetch(go->components_.data() + 1);
         // Its flags: the walk reads the virtual table only for hooks still called.
-        const Component* c = go->components_[1].get();
+        const Component* c = go->firstComponent_;
         __builtin_prefetch(&c->enabled_);
         __builtin_prefetch(&c->onDisable_);
     }
@@ -190,6 +190,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->gameObject_ = this;
     components_.push_back(std::move(c));
+    NoteComponents();
     world_->RegisterComponent(raw);
     if (activeInHierarchy_) {
         raw->awoken_ = true;
@@ -294,6 +295,7 @@ Component* ObjectBuilder::AddComponent(GameObject& go, std::unique_ptr<Component
     raw->gameObject_ = &go;
     raw->enabled_ = enabled;
     go.components_.push_back(std::move(c));
+    go.NoteComponents();
     return raw;
 }
 

@@ -119,6 +119,7 @@ private:
     void RemoveChild(GameObject* child);
     void PutFlagsInParentTag();  // a bare leaf only; its Transform's parent must list it
     void TakeFlagsFromParentTag();
+    void NoteComponents() { firstComponent_ = components_.size() > 1 ? components_[1].get() : nullptr; }
     void CollectComponentsInChildren(const ComponentType& type, bool includeInactive, bool firstOnly,
                                      std::vector<Component*>& out) const;
 
@@ -130,6 +131,7 @@ private:
     bool destroyed_ = false;                     // Destroy requested or done
     bool inParentTag_ = false;                   // the flags live in the parent's slot (see above)
     std::uint32_t slot_ = SiblingList::kNoSlot;  // in its parent's children or its scene's roots
+    Component* firstComponent_ = nullptr;  // components_[1] if any, for walks to fetch ahead (NoteComponents)
     std::vector<std::unique_ptr<Component>> components_;
     SiblingList children_;  // their Transforms' order is the hierarchy's
     Scene* scene_ = nullptr;

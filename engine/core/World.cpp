@@ -456,6 +456,7 @@ GameObject* World::Instantiate(const GameObject& original, Transform* parent, bo
             remap[&sc] = cc.get();
             copy->components_.push_back(std::move(cc));
         }
+        copy->NoteComponents();
         pairs.emplace_back(&src, copy);
         return copy;
     };
@@ -564,6 +565,7 @@ void World::DestroyComponentNow(Component* c) {
     if (it != comps.end()) {
         auto doomed = std::move(*it);
         comps.erase(it);
+        go->NoteComponents();
     }
 }
 
