@@ -117,12 +117,23 @@ struct WaitForSeconds {
 struct WaitForSecondsRealtime {
     float seconds;
 };
+// The predicate is kept as given, not type-erased. GCC 12 destroys the operand of a co_await twice when it
+// is a temporary like these, so a predicate must be trivially destructible (capture pointers and numbers,
+// not strings or containers): destroying it twice then does nothing.
+template <class F>
 struct WaitUntil {
-    std::function<bool()> predicate;
+    static_assert(std::is_trivially_destructible_v<F>, "capture only what needs no destructor");
+    F predicate;
 };
+template <class F>
+WaitUntil(F) -> WaitUntil<F>;
+template <class F>
 struct WaitWhile {
-    std::function<bool()> predicate;
+    static_assert(std::is_trivially_destructible_v<F>, "capture only what needs no destructor");
+    F predicate;
 };
+template <class F>
+WaitWhile(F) -> WaitWhile<F>;
 
 // Weak handle to a started task; safe to keep beyond its task and its world.
 class Coroutine {
@@ -256,12 +267,22 @@ struct NestedAwaiter {
     void await_resume() const noexcept {}
 };
 
-inline bool PredicateHolds(const void* p) {
-    return (*static_cast<const std::function<bool()>*>(p))();
+template <class F>
+bool PredicateHolds(const void* p) {
+    return static_cast<bool>((*static_cast<const F*>(p))());
 }
-inline bool PredicateFails(const void* p) {
-    return !(*static_cast<const std::function<bool()>*>(p))();
+template <class F>
+bool PredicateFails(const void* p) {
+    return !static_cast<bool>((*static_cast<const F*>(p))());
 }
+template <class T>
+struct IsWaitUntil : std::false_type {};
+template <class F>
+struct IsWaitUntil<WaitUntil<F>> : std::true_type {};
+template <class T>
+struct IsWaitWhile : std::false_type {};
+template <class F>
+struct IsWaitWhile<WaitWhile<F>> : std::true_type {};
 inline bool CoroutineEnded(const void* c) {
     return !static_cast<const Coroutine*>(c)->Running();
 }
@@ -284,10 +305,10 @@ decltype(auto) Task::promise_type::await_transform(A&& a) {
         return detail::TimedAwaiter{a.seconds, false};
     } else if constexpr (std::is_same_v<D, WaitForSecondsRealtime>) {
         return detail::TimedAwaiter{a.seconds, true};
-    } else if constexpr (std::is_same_v<D, WaitUntil>) {
-        return detail::FrameAwaiter{&detail::PredicateHolds, &a.predicate};
-    } else if constexpr (std::is_same_v<D, WaitWhile>) {
-        return detail::FrameAwaiter{&detail::PredicateFails, &a.predicate};
+    } else if constexpr (detail::IsWaitUntil<D>::value) {
+        return detail::FrameAwaiter{&detail::PredicateHolds<decltype(a.predicate)>, &a.predicate};
+    } else if constexpr (detail::IsWaitWhile<D>::value) {
+        return detail::FrameAwaiter{&detail::PredicateFails<decltype(a.predicate)>, &a.predicate};
     } else if constexpr (std::is_same_v<D, Task>) {
         static_assert(std::is_same_v<A, Task>, "co_await a Task by value: co_await Sub() or std::move(t)");
         return detail::NestedAwaiter{std::forward<A>(a)};

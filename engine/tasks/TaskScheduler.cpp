@@ -300,7 +300,9 @@ void TaskScheduler::ResumeFrameWaits() {
 __attribute__((noinline)) std::coroutine_handle<> TaskScheduler::PollDue(detail::FrameWait w) {
     const detail::FrameAwaiter* a = w.Poll();
     std::uintptr_t* pending = detail::PendingOf(w);
-    if (a->poll(a->arg)) {
+    const bool done = a->poll(a->arg);
+    if (*pending == 0) return {};  // the poll ended its own task (stopped it, or deactivated its object)
+    if (done) {
         *pending = 0;
         return a->handle;
     }

@@ -401,6 +401,38 @@ TEST_F(TaskTest, ATaskThatStopsItselfRunsOnlyToItsNextWait) {
     EXPECT_EQ(world.tasks().TaskCount(), 0u);
 }
 
+// The predicate captures more than a type-erased callable keeps inline, which a compiler destroying the
+// co_await operand twice turned into a double free.
+TEST_F(TaskTest, APollThatEndsItsOwnTaskNeverResumesIt) {
+    for (const bool deactivate : {false, true}) {
+        SCOPED_TRACE(deactivate ? "deactivates the object" : "stops the task");
+        World w;
+        auto* owner = w.CreateGameObject("Owner")->AddComponent<Runner>();
+        bool released = false, after = false;
+        int checks = 0;
+        auto body = [](Runner* self, bool deact, bool* rel, bool* aft, int* n) -> Task {
+            Guard g(rel);
+            co_await WaitUntil{[self, deact, n] {
+                if (++*n < 2) return false;
+                if (deact) {
+                    self->gameObject()->SetActive(false);
+                } else {
+                    self->StopAllCoroutines();
+                }
+                return true;
+            }};
+            *aft = true;
+        };
+        const Coroutine task = owner->StartCoroutine(body(owner, deactivate, &released, &after, &checks));
+        w.StepFrames(3, 0.1);
+        EXPECT_EQ(checks, 2);
+        EXPECT_FALSE(after);
+        EXPECT_TRUE(released);
+        EXPECT_FALSE(task.Running());
+        EXPECT_EQ(w.tasks().TaskCount(), 0u);
+    }
+}
+
 // Each resume logs "name@frame"; `resumes` bounds the task (0: for good), `spawn` starts a one-frame task
 // from the first resume, before the task waits again.
 Task Logged(Runner* owner, std::vector<std::string>* log, std::string name, int resumes, bool spawn = false) {
