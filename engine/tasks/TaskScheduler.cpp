@@ -137,6 +137,33 @@ TaskScheduler* TaskScheduler::Current() {
     return g_current;
 }
 
+// An owner's tasks and its invokes are two lists threaded through their records (prevOwned / nextOwned),
+// headed in the owner's entry, which goes once both lists are empty.
+template <class Record>
+void TaskScheduler::LinkOwned(std::vector<Record>& records, std::uint32_t slot, std::uint32_t Owned::*head) {
+    Record& r = records[slot];
+    Owned& o = owners_[r.owner];
+    r.prevOwned = kNone;
+    r.nextOwned = o.*head;
+    if (o.*head != kNone) records[o.*head].prevOwned = slot;
+    o.*head = slot;
+}
+
+template <class Record>
+void TaskScheduler::UnlinkOwned(std::vector<Record>& records, std::uint32_t slot, std::uint32_t Owned::*head,
+                                std::uint32_t Owned::*other) {
+    Record& r = records[slot];
+    if (r.prevOwned != kNone) {
+        records[r.prevOwned].nextOwned = r.nextOwned;
+    } else if (const auto it = owners_.find(r.owner); it != owners_.end() && it->second.*head == slot) {
+        it->second.*head = r.nextOwned;
+        if (r.nextOwned == kNone && it->second.*other == kNone) owners_.erase(it);
+    }
+    if (r.nextOwned != kNone) records[r.nextOwned].prevOwned = r.prevOwned;
+    r.prevOwned = r.nextOwned = kNone;
+    r.owner = nullptr;
+}
+
 Coroutine TaskScheduler::Start(void* owner, Task task) {
     if (!task.Valid()) return {};
     std::uint32_t slot;
@@ -156,11 +183,7 @@ Coroutine TaskScheduler::Start(void* owner, Task task) {
     s.root = handle;
     s.owner = owner;
     s.timed = 0;
-    Owned& o = owners_[owner];
-    s.prevOwned = kNone;
-    s.nextOwned = o.tasks;
-    if (o.tasks != kNone) slots_[o.tasks].prevOwned = slot;
-    o.tasks = slot;
+    LinkOwned(slots_, slot, &Owned::tasks);
     ++running_;
 
     Coroutine result(generations_, slot, generation);
@@ -196,7 +219,7 @@ void TaskScheduler::End(std::uint32_t slot) {
     ++generation_[slot];
     ForgetFrameWait(slot);
     --running_;
-    UnlinkTask(slot);
+    UnlinkOwned(slots_, slot, &Owned::tasks, &Owned::invokes);
     Slot& s = slots_[slot];
     if (s.timed != 0) ++(s.timed == 1 ? staleSeconds_ : staleRealSeconds_);
     s.timed = 0;
@@ -218,19 +241,6 @@ void TaskScheduler::ForgetFrameWait(std::uint32_t slot) {
 void TaskScheduler::QueueBehind(detail::FrameWait w) {
     *detail::PendingOf(w) = behind_.size() << 1 | detail::kBehind;
     behind_.push_back(w);
-}
-
-void TaskScheduler::UnlinkTask(std::uint32_t slot) {
-    Slot& s = slots_[slot];
-    if (s.prevOwned != kNone) {
-        slots_[s.prevOwned].nextOwned = s.nextOwned;
-    } else if (const auto it = owners_.find(s.owner); it != owners_.end() && it->second.tasks == slot) {
-        it->second.tasks = s.nextOwned;
-        if (s.nextOwned == kNone && it->second.invokes == kNone) owners_.erase(it);
-    }
-    if (s.nextOwned != kNone) slots_[s.nextOwned].prevOwned = s.prevOwned;
-    s.prevOwned = s.nextOwned = kNone;
-    s.owner = nullptr;
 }
 
 void TaskScheduler::Collect() {
@@ -422,27 +432,15 @@ void TaskScheduler::Invoke(void* owner, std::string_view method, float delay, fl
     i.repeat = repeat;
     i.frame = clock_->frame;
     i.live = true;
-    Owned& o = owners_[owner];
-    i.prevOwned = kNone;
-    i.nextOwned = o.invokes;
-    if (o.invokes != kNone) invokes_[o.invokes].prevOwned = slot;
-    o.invokes = slot;
+    LinkOwned(invokes_, slot, &Owned::invokes);
     PushHeap(dueInvokes_, DueInvoke{i.due, ++seq_, slot, i.generation});
 }
 
 // Frees a live invoke's slot; its heap entry goes stale.
 void TaskScheduler::FreeInvoke(std::uint32_t slot) {
+    UnlinkOwned(invokes_, slot, &Owned::invokes, &Owned::tasks);
     InvokeRecord& i = invokes_[slot];
-    if (i.prevOwned != kNone) {
-        invokes_[i.prevOwned].nextOwned = i.nextOwned;
-    } else if (const auto it = owners_.find(i.owner); it != owners_.end() && it->second.invokes == slot) {
-        it->second.invokes = i.nextOwned;
-        if (i.nextOwned == kNone && it->second.tasks == kNone) owners_.erase(it);
-    }
-    if (i.nextOwned != kNone) invokes_[i.nextOwned].prevOwned = i.prevOwned;
-    i.prevOwned = i.nextOwned = kNone;
     i.live = false;
-    i.owner = nullptr;
     ++i.generation;
     freeInvokes_.push_back(slot);
     ++staleInvokes_;

@@ -118,7 +118,11 @@ private:
     std::coroutine_handle<> PollDue(detail::FrameWait w);  // the waiter if its poll holds; else kept
     void ForgetFrameWait(std::uint32_t slot);              // clears the task's pending entry, if any
     void QueueBehind(detail::FrameWait w);
-    void UnlinkTask(std::uint32_t slot);
+    template <class Record>
+    void LinkOwned(std::vector<Record>& records, std::uint32_t slot, std::uint32_t Owned::*head);
+    template <class Record>
+    void UnlinkOwned(std::vector<Record>& records, std::uint32_t slot, std::uint32_t Owned::*head,
+                     std::uint32_t Owned::*other);
     void ResumeTimed(std::vector<TimedWait>& heap, std::size_t& stale, double now);
     void FreeInvoke(std::uint32_t slot);
 
