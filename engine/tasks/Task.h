@@ -16,7 +16,6 @@
 // in the co_await expression does, and so does a variable of the task.
 #include <coroutine>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
