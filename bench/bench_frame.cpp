@@ -3,6 +3,7 @@
 // task.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -131,6 +132,43 @@ void BM_StdFunctionCall(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_StdFunctionCall)->Arg(1000)->Arg(10000);
+
+// The two above in one benchmark, timed in alternating slices of 32 frames (tens of microseconds), so that
+// both see the same machine: on a shared host a core's speed can halve for a fraction of a second, and two
+// benchmarks run one after the other can land on either side of such a change. Reports the time of one
+// resume, of one call, and their ratio.
+void BM_ResumeAgainstStdFunction(benchmark::State& state) {
+    constexpr int kFramesPerSlice = 32;
+    using Clock = std::chrono::steady_clock;
+    const int n = static_cast<int>(state.range(0));
+    engine::World world;
+    auto* w = world.CreateGameObject("w")->AddComponent<Waiter>();
+    for (int i = 0; i < n; ++i) w->StartCoroutine(w->Loop());
+    world.Step(1.0 / 60);
+    long calls = 0;
+    std::vector<std::function<void()>> functions;
+    for (int i = 0; i < n; ++i) functions.emplace_back([&calls] { ++calls; });
+    Clock::duration resuming{}, calling{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (int f = 0; f < kFramesPerSlice; ++f) world.Step(1.0 / 60);
+        const auto resumed = Clock::now();
+        for (int f = 0; f < kFramesPerSlice; ++f) {
+            for (auto& call : functions) call();
+            benchmark::DoNotOptimize(calls);
+        }
+        const auto called = Clock::now();
+        resuming += resumed - start;
+        calling += called - resumed;
+    }
+    const double items = static_cast<double>(state.iterations()) * kFramesPerSlice * n;
+    const double resumeNs = std::chrono::duration<double, std::nano>(resuming).count() / items;
+    const double callNs = std::chrono::duration<double, std::nano>(calling).count() / items;
+    state.counters["resume_ns"] = resumeNs;
+    state.counters["call_ns"] = callNs;
+    state.counters["ratio"] = resumeNs / callNs;
+}
+BENCHMARK(BM_ResumeAgainstStdFunction)->Arg(1000)->Arg(10000);
 
 // Destroying n updating objects (roots of one scene) in one frame: the time per object stays flat.
 void BM_DestroyUpdatingObjects(benchmark::State& state) {

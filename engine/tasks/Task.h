@@ -45,28 +45,29 @@ struct FrameWaits;
 // resume them; so a wait needs no test for a missing scheduler.
 extern FrameWaits g_unscheduledWaits;
 
-// Where a task's pending frame wait sits: the address of its entry in the queue, or the index into the
-// scheduler's list of waits queued behind a pass shifted up with kBehind set, or 0 for none.
-inline constexpr std::uintptr_t kBehind = 1;
-
 // What a task's coroutines know of their task: the scheduler's frame waits, the task's slot there, the
-// generation that marks the task running (the slot's generation moves on when the task ends) and where
-// the task's pending frame wait sits (in its root coroutine, shared by the nested chain).
+// generation that marks the task running (the slot's generation moves on when the task ends) and the
+// promise of its root coroutine, which knows the innermost coroutine of the nested chain: the one that
+// runs or waits, and so the one whose frame wait an ending task clears.
 struct TaskLink {
     FrameWaits* waits = &g_unscheduledWaits;
     std::uint32_t slot = 0;
     std::uint32_t generation = 0;
-    std::uintptr_t* pending = nullptr;
+    void* root = nullptr;
 };
 
 // 8 bytes, so the next-frame loop reads and writes little. The address of the coroutine to resume (the
 // innermost one of a nested chain) for a next-frame wait, or that of its FrameAwaiter, tagged with
 // kPollTag, for a wait that resumes once its poll holds (the awaiter keeps the handle). Ending a task
-// clears its pending entry to 0, so the pass skips it without looking at the task.
+// points its pending entry at the no-op coroutine, so the pass resumes that and needs no test for it.
 struct FrameWait {
     static constexpr std::uintptr_t kPollTag = 1;  // frames and awaiters are at least 8-byte aligned
     std::uintptr_t target;
 
+    static std::uintptr_t Ended() {
+        return reinterpret_cast<std::uintptr_t>(std::noop_coroutine().address());
+    }
+    bool IsEnded() const { return target == Ended(); }
     bool IsPoll() const { return (target & kPollTag) != 0; }
     const FrameAwaiter* Poll() const { return reinterpret_cast<const FrameAwaiter*>(target & ~kPollTag); }
     std::coroutine_handle<> Handle() const {
@@ -76,15 +77,17 @@ struct FrameWait {
 static_assert(sizeof(FrameWait) == 8);
 
 // One scheduler's frame waits (next frame, and polls checked once a frame) in the order they began;
-// those from `split` on began in this frame, before its pass. A wait is queued inline, a compare and two
-// stores: entries below `limit` are free to write, which outside a pass is the end of the storage and
-// during a pass the first entry still to be read, so that a task waiting again from the pass takes the
-// place its wait had (the queue compacts in place, in order). Anything else goes out of line (PushOut).
+// those from `split` on began in this frame, before its pass. Two buffers: the pass reads the waits due
+// from one while every wait begun meanwhile goes to the other, so neither the pass nor a wait checks
+// where the other is. A wait is queued inline, a compare and three stores; a full buffer grows out of
+// line (PushOut).
 struct FrameWaits {
+    FrameWait* next = nullptr;   // where the next wait goes
+    FrameWait* limit = nullptr;  // the end of the buffer
     std::unique_ptr<FrameWait[]> data;
-    FrameWait* next = nullptr;  // where the next wait goes
-    FrameWait* limit = nullptr;
     std::size_t capacity = 0;
+    std::unique_ptr<FrameWait[]> spare;  // the other buffer: during a pass, the one it reads
+    std::size_t spareCapacity = 0;
     std::size_t split = 0;
     TaskScheduler* scheduler = nullptr;
 
@@ -174,10 +177,21 @@ public:
 
     struct promise_type {
         detail::TaskLink link;
-        std::coroutine_handle<> continuation;
-        std::uintptr_t pendingWait = 0;  // the root's: see TaskLink::pending
+        // One field, to keep frames small: in the root coroutine, the innermost coroutine of its nested
+        // chain (itself when there is none; see TaskLink); in a nested one, the coroutine awaiting it.
+        promise_type* chain = this;
+        // This coroutine's frame wait: the address of its entry in the queue, or 0. While the pass resumes
+        // the coroutine it still names the entry the pass read, which nothing else writes during the
+        // pass; whatever the coroutine waits on next sets it (a wait of another kind to 0).
+        std::uintptr_t pendingWait = 0;
 
-        Task get_return_object() { return Task(Handle::from_promise(*this)); }
+        bool IsRoot() const { return link.root == this; }
+        promise_type& Root() const { return *static_cast<promise_type*>(link.root); }
+
+        Task get_return_object() {
+            link.root = this;
+            return Task(Handle::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         FinalAwaiter final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -216,16 +230,6 @@ private:
 
 namespace detail {
 
-// The cheapest wait: nothing stored in the frame, one entry appended.
-struct NextFrameAwaiter {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(Task::Handle h) const {
-        const TaskLink& link = h.promise().link;
-        link.waits->Push(reinterpret_cast<std::uintptr_t>(h.address()), link.pending);
-    }
-    void await_resume() const noexcept {}
-};
-
 // Checked at once and then once a frame until poll(arg) holds.
 struct FrameAwaiter {
     PollFn poll = nullptr;
@@ -235,7 +239,8 @@ struct FrameAwaiter {
     void await_suspend(Task::Handle h) {
         const TaskLink& link = h.promise().link;
         handle = h;
-        link.waits->Push(reinterpret_cast<std::uintptr_t>(this) | FrameWait::kPollTag, link.pending);
+        link.waits->Push(reinterpret_cast<std::uintptr_t>(this) | FrameWait::kPollTag,
+                         &h.promise().pendingWait);
     }
     void await_resume() const noexcept {}
 };
@@ -244,13 +249,19 @@ struct TimedAwaiter {
     double seconds;
     bool realtime;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Task::Handle h) const { QueueTimedWait(h.promise().link, h, seconds, realtime); }
+    void await_suspend(Task::Handle h) const {
+        h.promise().pendingWait = 0;
+        QueueTimedWait(h.promise().link, h, seconds, realtime);
+    }
     void await_resume() const noexcept {}
 };
 
 struct EndOfFrameAwaiter {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Task::Handle h) const { QueueEndOfFrameWait(h.promise().link, h); }
+    void await_suspend(Task::Handle h) const {
+        h.promise().pendingWait = 0;
+        QueueEndOfFrameWait(h.promise().link, h);
+    }
     void await_resume() const noexcept {}
 };
 
@@ -259,8 +270,10 @@ struct NestedAwaiter {
     bool await_ready() const noexcept { return !child.Valid(); }
     std::coroutine_handle<> await_suspend(Task::Handle parent) {
         auto c = child.handle();
+        parent.promise().pendingWait = 0;
         c.promise().link = parent.promise().link;
-        c.promise().continuation = parent;
+        c.promise().chain = &parent.promise();
+        c.promise().Root().chain = &c.promise();
         return c;
     }
     void await_resume() const noexcept {}
@@ -297,7 +310,11 @@ template <class A>
 decltype(auto) Task::promise_type::await_transform(A&& a) {
     using D = std::remove_cvref_t<A>;
     if constexpr (std::is_same_v<D, NextFrame>) {
-        return detail::NextFrameAwaiter{};
+        // The cheapest wait: the entry is queued here, where the frame is an offset from the promise,
+        // and the task suspends. Nothing reads the buffer the entry goes to before the task is suspended.
+        link.waits->Push(reinterpret_cast<std::uintptr_t>(Handle::from_promise(*this).address()),
+                         &pendingWait);
+        return std::suspend_always{};
     } else if constexpr (std::is_same_v<D, WaitForEndOfFrame>) {
         return detail::EndOfFrameAwaiter{};
     } else if constexpr (std::is_same_v<D, WaitForSeconds>) {
@@ -318,13 +335,20 @@ decltype(auto) Task::promise_type::await_transform(A&& a) {
                       "keep the operation in a variable and co_await the variable, so it outlives the wait");
         return detail::FrameAwaiter{&detail::OperationDone<D>, &a};
     } else {
-        return std::forward<A>(a);
+        // A wait of another kind would leave the coroutine's pendingWait naming an entry already read.
+        static_assert(
+            sizeof(D) == 0,
+            "a frame task waits on NextFrame, WaitForEndOfFrame, WaitForSeconds(Realtime), WaitUntil, "
+            "WaitWhile, a Task, a Coroutine or an object with IsDone()");
     }
 }
 
 inline std::coroutine_handle<> Task::FinalAwaiter::await_suspend(Handle h) noexcept {
     auto& p = h.promise();
-    if (p.continuation) return p.continuation;
+    if (!p.IsRoot()) {
+        p.Root().chain = p.chain;
+        return Handle::from_promise(*p.chain);
+    }
     if (p.link.waits->scheduler) detail::TaskFinished(p.link);
     return std::noop_coroutine();
 }

@@ -74,40 +74,27 @@ void TaskFinished(const TaskLink& link) {
 
 FrameWaits g_unscheduledWaits;
 
-// Where the task waiting on a (nonzero) entry keeps the entry's place.
+// Where the coroutine waiting on a live entry keeps the entry's place.
 static std::uintptr_t* PendingOf(FrameWait w) {
     const std::coroutine_handle<> h = w.IsPoll() ? w.Poll()->handle : w.Handle();
-    return Task::Handle::from_address(h.address()).promise().link.pending;
+    return &Task::Handle::from_address(h.address()).promise().pendingWait;
 }
 
+// Grows the buffer waits go to (never the one a pass reads), so that a full one can take the wait.
 void FrameWaits::PushOut(std::uintptr_t target, std::uintptr_t* pending) {
     if (!scheduler) return;  // g_unscheduledWaits: never written, so shared by every thread
-    TaskScheduler& s = *scheduler;
-    if (s.passing_) {  // no entry of the pass is free to take it: it and every later one queue behind
-        if (!s.queueingBehind_) {
-            s.queueingBehind_ = true;
-            s.kept_ = size();
-            next = data.get() + capacity;  // past any limit the pass sets: Push finds no room from now on
-        }
-        *pending = s.behind_.size() << 1 | kBehind;
-        s.behind_.push_back({target});
-        return;
-    }
-    if (size() == capacity) {
-        const std::size_t kept = size();
-        const std::size_t grown = capacity == 0 ? 64 : capacity * 2;
-        auto bigger = std::make_unique<FrameWait[]>(grown);
-        std::copy(data.get(), next, bigger.get());
-        data = std::move(bigger);
-        capacity = grown;
-        next = data.get() + kept;
-        for (FrameWait* p = data.get(); p != next; ++p) {  // the waiting tasks follow their entries
-            if (p->target != 0) *PendingOf(*p) = reinterpret_cast<std::uintptr_t>(p);
-        }
-    }
+    const std::size_t kept = size();
+    const std::size_t grown = capacity == 0 ? 64 : capacity * 2;
+    auto bigger = std::make_unique<FrameWait[]>(grown);
+    std::copy(data.get(), next, bigger.get());
+    data = std::move(bigger);
+    capacity = grown;
+    next = data.get() + kept;
     limit = data.get() + capacity;
-    *pending = reinterpret_cast<std::uintptr_t>(next);
-    next++->target = target;
+    for (FrameWait* p = data.get(); p != next; ++p) {  // the waiting tasks follow their entries
+        if (!p->IsEnded()) *PendingOf(*p) = reinterpret_cast<std::uintptr_t>(p);
+    }
+    Push(target, pending);
 }
 
 void LogTaskException() {
@@ -178,7 +165,7 @@ Coroutine TaskScheduler::Start(void* owner, Task task) {
     }
     const std::uint32_t generation = generation_[slot];
     auto handle = task.Release();
-    handle.promise().link = {&frameWaits_, slot, generation, &handle.promise().pendingWait};
+    handle.promise().link = {&frameWaits_, slot, generation, &handle.promise()};
     Slot& s = slots_[slot];
     s.root = handle;
     s.owner = owner;
@@ -228,19 +215,11 @@ void TaskScheduler::End(std::uint32_t slot) {
 
 void TaskScheduler::ForgetFrameWait(std::uint32_t slot) {
     if (!slots_[slot].root) return;
-    std::uintptr_t& pending = Task::Handle::from_address(slots_[slot].root.address()).promise().pendingWait;
+    std::uintptr_t& pending =
+        Task::Handle::from_address(slots_[slot].root.address()).promise().chain->pendingWait;
     if (pending == 0) return;
-    if ((pending & detail::kBehind) != 0) {
-        behind_[pending >> 1].target = 0;
-    } else {
-        reinterpret_cast<detail::FrameWait*>(pending)->target = 0;
-    }
+    reinterpret_cast<detail::FrameWait*>(pending)->target = detail::FrameWait::Ended();
     pending = 0;
-}
-
-void TaskScheduler::QueueBehind(detail::FrameWait w) {
-    *detail::PendingOf(w) = behind_.size() << 1 | detail::kBehind;
-    behind_.push_back(w);
 }
 
 void TaskScheduler::Collect() {
@@ -262,67 +241,47 @@ void TaskScheduler::ResumeFrameWaits() {
     detail::FrameWaits& waits = frameWaits_;
     const std::size_t due = waits.split;  // those from there on began in this frame (in its updates, say)
     if (due == 0) return;
-    detail::FrameWait* const begin = waits.data.get();  // stays put: the pass never grows the queue
+    // The pass reads the due waits from what becomes the spare buffer; the waits begun in this frame
+    // before it go first into the other, as they began before any the pass begins.
+    std::swap(waits.data, waits.spare);
+    std::swap(waits.capacity, waits.spareCapacity);
+    detail::FrameWait* const begin = waits.spare.get();
     detail::FrameWait* const end = begin + due;
-    passing_ = true;
-    waits.limit = begin;
-    if (end < waits.next) {  // they go first, as they began before anything the pass begins
-        for (const detail::FrameWait* p = end; p != waits.next; ++p) {
-            if (p->target != 0) QueueBehind(*p);
-        }
-        queueingBehind_ = true;
-        kept_ = 0;
-        waits.next = begin + waits.capacity;
-    } else {
-        waits.next = begin;
+    detail::FrameWait* const begun = waits.next;
+    waits.next = waits.data.get();
+    waits.limit = waits.next + waits.capacity;
+    for (const detail::FrameWait* p = end; p != begun; ++p) {
+        if (!p->IsEnded()) waits.Push(p->target, detail::PendingOf(*p));
     }
     {
         CurrentGuard guard(this);
         ++depth_;
-        for (detail::FrameWait* p = begin; p != end; ++p) {
+        for (const detail::FrameWait* p = begin; p != end; ++p) {
             const detail::FrameWait w = *p;
-            if (w.target == 0) continue;  // its task ended
-            std::coroutine_handle<> h = w.Handle();
             if (w.IsPoll()) [[unlikely]] {
-                h = PollDue(w);
-                if (!h) continue;
+                ResumeIfDue(w);
             } else {
-                *Task::Handle::from_address(h.address()).promise().link.pending = 0;
+                w.Handle().resume();  // an ended task's entry resumes the no-op coroutine
             }
-            waits.limit = p + 1;  // entry p is read: a wait begun while it runs may take it
-            h.resume();
         }
         --depth_;
     }
-    passing_ = false;
-    if (queueingBehind_) waits.next = begin + kept_;
-    queueingBehind_ = false;
-    waits.limit = begin + waits.capacity;
-    for (const detail::FrameWait& w : behind_) {
-        if (w.target != 0) waits.PushOut(w.target, detail::PendingOf(w));
-    }
-    behind_.clear();
     waits.split = waits.size();
     Collect();
 }
 
 // Out of line, so that the pass keeps no entry's fields across the resume of a plain wait.
-__attribute__((noinline)) std::coroutine_handle<> TaskScheduler::PollDue(detail::FrameWait w) {
+__attribute__((noinline)) void TaskScheduler::ResumeIfDue(detail::FrameWait w) {
     const detail::FrameAwaiter* a = w.Poll();
     std::uintptr_t* pending = detail::PendingOf(w);
     const bool done = a->poll(a->arg);
-    if (*pending == 0) return {};  // the poll ended its own task (stopped it, or deactivated its object)
+    if (*pending == 0) return;  // the poll ended its own task (stopped it, or deactivated its object)
     if (done) {
         *pending = 0;
-        return a->handle;
-    }
-    if (queueingBehind_) {  // the poll itself may have begun waits
-        QueueBehind(w);
+        a->handle.resume();
     } else {
-        *pending = reinterpret_cast<std::uintptr_t>(frameWaits_.next);
-        *frameWaits_.next++ = w;
+        frameWaits_.Push(w.target, pending);
     }
-    return {};
 }
 
 void TaskScheduler::ResumeTimed(std::vector<TimedWait>& heap, std::size_t& stale, double now) {

@@ -115,9 +115,8 @@ private:
     bool Live(std::uint32_t slot, std::uint32_t generation) const { return generation_[slot] == generation; }
     void End(std::uint32_t slot);
     void Collect();
-    std::coroutine_handle<> PollDue(detail::FrameWait w);  // the waiter if its poll holds; else kept
-    void ForgetFrameWait(std::uint32_t slot);              // clears the task's pending entry, if any
-    void QueueBehind(detail::FrameWait w);
+    void ResumeIfDue(detail::FrameWait w);     // a poll wait: resumed, or kept for the next frame
+    void ForgetFrameWait(std::uint32_t slot);  // clears the task's pending entry, if any
     template <class Record>
     void LinkOwned(std::vector<Record>& records, std::uint32_t slot, std::uint32_t Owned::*head);
     template <class Record>
@@ -127,12 +126,6 @@ private:
     void FreeInvoke(std::uint32_t slot);
 
     detail::FrameWaits frameWaits_;
-    // While a pass resumes the frame waits, the waits that cannot take an entry already read, in order
-    // behind the kept_ that did (once one goes here, all that follow do).
-    std::vector<detail::FrameWait> behind_;
-    std::size_t kept_ = 0;
-    bool passing_ = false;
-    bool queueingBehind_ = false;
     std::vector<TimedWait> seconds_, realSeconds_;
     std::size_t staleSeconds_ = 0, staleRealSeconds_ = 0;  // entries of ended tasks in those heaps
     std::vector<TimedWait> timedLater_;

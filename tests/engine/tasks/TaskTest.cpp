@@ -500,6 +500,66 @@ TEST_F(TaskTest, AStoppedTasksQueuedWaitNeverResumesATaskGivenItsFrame) {
     EXPECT_FALSE(secondReleased);
 }
 
+// Whichever coroutine of a nested chain waits (the child, or the parent again once the child has ended),
+// stopping the task takes its wait out of the queue before the frames go.
+TEST_F(TaskTest, StoppingANestedTaskClearsTheWaitOfTheCoroutineThatWaits) {
+    struct Case {
+        const char* name;
+        int stopAfterFrames;
+        int ticks;  // the child ticks at its start and for 2 frames, then the parent once a frame
+    };
+    for (const Case c : {Case{"child waiting", 1, 2}, Case{"parent waiting again", 4, 5}}) {
+        SCOPED_TRACE(c.name);
+        World w;
+        auto* owner = w.CreateGameObject("Owner")->AddComponent<Runner>();
+        int ticks = 0;
+        bool childReleased = false, parentReleased = false;
+        auto child = [](int* n, bool* rel) -> Task {
+            Guard g(rel);
+            for (int i = 0; i < 2; ++i) {
+                ++*n;
+                co_await NextFrame{};
+            }
+        };
+        auto parent = [child](int* n, bool* rel, bool* childRel) -> Task {
+            Guard g(rel);
+            co_await child(n, childRel);
+            for (;;) {
+                ++*n;
+                co_await NextFrame{};
+            }
+        };
+        const Coroutine task = owner->StartCoroutine(parent(&ticks, &parentReleased, &childReleased));
+        w.StepFrames(c.stopAfterFrames);
+        ASSERT_EQ(ticks, c.ticks);
+        owner->StopAllCoroutines();
+        EXPECT_TRUE(parentReleased);
+        EXPECT_TRUE(childReleased);
+        w.StepFrames(3);  // the stopped wait, had it stayed queued, would resume a freed frame
+        EXPECT_EQ(ticks, c.ticks);
+        EXPECT_FALSE(task.Running());
+        EXPECT_EQ(w.tasks().TaskCount(), 0u);
+    }
+}
+
+// A resumed task that starts more tasks than the queue has room for makes it grow while the frame's pass
+// is reading the waits due: every task still resumes once a frame, in the order its wait began.
+TEST_F(TaskTest, TasksStartedMidPassBeyondTheQueuesRoomResumeInOrder) {
+    std::vector<std::string> log;
+    auto spawner = [](Runner* self, std::vector<std::string>* l) -> Task {
+        co_await NextFrame{};
+        for (int i = 0; i < 300; ++i) self->StartCoroutine(Logged(self, l, std::to_string(i), 1));
+    };
+    runner->StartCoroutine(Logged(runner, &log, "before", 2));
+    runner->StartCoroutine(spawner(runner, &log));
+    runner->StartCoroutine(Logged(runner, &log, "after", 2));
+    world.StepFrames(2);
+    std::vector<std::string> expected{"before@1", "after@1", "before@2", "after@2"};
+    for (int i = 0; i < 300; ++i) expected.insert(expected.end() - 1, std::to_string(i) + "@2");
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(world.tasks().TaskCount(), 0u);
+}
+
 TEST(TaskHandles, AHandleOutlivesItsWorldAndTheWorldReleasesItsTasks) {
     Coroutine task;
     bool released = false;
