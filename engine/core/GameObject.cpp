@@ -127,7 +127,7 @@ void GameObject::SetActiveInHierarchy(bool value) {
     if (children_.NoSlots()) return;
     const SiblingList::Walk guard = children_.walk();  // hooks below may add or remove children
     auto& slots = children_.items_;
-    const std::uintptr_t activeBit = value ? kTagActive : 0;
+    const std::uintptr_t activeBit = value ? std::uintptr_t{kTagActive} : 0;
     static_assert(kTagActive == kTagSelf << 1);
     const auto settle = [activeBit](std::uintptr_t entry) {
         return (entry & ~std::uintptr_t{kTagActive}) | ((entry & kTagSelf) << 1 & activeBit);

@@ -172,7 +172,9 @@ TEST_F(Activity, RunsOfBareLeavesAroundAFullChildFollowTheirParent) {
                 for (GameObject* kid : kids)
                     ASSERT_EQ(kid->activeInHierarchy(), ModelActive(*kid))
                         << kid->name() << " of " << count << ", full at " << full << ", parent " << on;
-                if (watch) EXPECT_EQ(watch->enabledNow, on && watch->gameObject()->activeSelf());
+                if (watch) {
+                    EXPECT_EQ(watch->enabledNow, on && watch->gameObject()->activeSelf());
+                }
             }
             world.DestroyImmediate(parent);
         }

@@ -103,7 +103,9 @@ TEST(NavMeshSurface, LowFurnitureIsWalkedAroundAndHighFurnitureUnder) {
         std::vector<Vector3> path;
         ASSERT_TRUE(surface->CalculatePath({-1.5f, 0, 0}, {1.5f, 0, 0.2f}, path));
         EXPECT_EQ(PathEnters(path, 0.2f, 0.1f, 0.5f), !low);
-        if (!low) EXPECT_EQ(path.size(), 2u);  // straight on under it
+        if (!low) {
+            EXPECT_EQ(path.size(), 2u);  // straight on under it
+        }
         for (const Vector3& corner : path) EXPECT_NEAR(corner.y, 0, 1e-3);
         Vector3 near;
         EXPECT_EQ(surface->SamplePosition({0.2f, 0, 0.1f}, near, 0.2f), !low);        // the floor below

@@ -159,7 +159,9 @@ TEST_P(LocalPurchase, ChargesOnlyForAnItemFlagItCanAffordAndDoesNotOwn) {
         EXPECT_EQ(wallet->UPD->CointAmount, c.coinsAfter[i]);
     }
     for (const auto& [flag, value] : c.flags) EXPECT_EQ(SavedProfile()[flag], value) << flag;
-    if (c.flags.empty()) EXPECT_EQ(ReadText(ProfilePath()), before) << "nothing bought, nothing written";
+    if (c.flags.empty()) {
+        EXPECT_EQ(ReadText(ProfilePath()), before) << "nothing bought, nothing written";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -429,7 +431,9 @@ TEST_P(ProfileStart, AnUnreadableProfileIsSetAsideBeforeAFreshOneIsWritten) {
         return;
     }
     ASSERT_EQ(aside.size(), 1u);
-    if (fs::is_regular_file(aside[0])) EXPECT_EQ(ReadText(aside[0]), original);
+    if (fs::is_regular_file(aside[0])) {
+        EXPECT_EQ(ReadText(aside[0]), original);
+    }
     bool warned = false;
     for (const auto& line : log->Lines()) {
         warned = warned || (line.level == engine::LogLevel::Warning &&
