@@ -107,13 +107,25 @@ void BM_FrameTickIdleComponents(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameTickIdleComponents)->Arg(10000);
 
+// n tasks of one component, each waiting one frame at a time, past their first frame.
+void StartWaitingTasks(engine::World& world, int n) {
+    auto* w = world.CreateGameObject("w")->AddComponent<Waiter>();
+    for (int i = 0; i < n; ++i) w->StartCoroutine(w->Loop());
+    world.Step(1.0 / 60);
+}
+
+// n callables that each count a call in `count`.
+std::vector<std::function<void()>> CountingCalls(int n, long& count) {
+    std::vector<std::function<void()>> calls;
+    for (int i = 0; i < n; ++i) calls.emplace_back([&count] { ++count; });
+    return calls;
+}
+
 // Cost per task of resuming tasks that wait one frame at a time.
 void BM_ResumeWaitingTasks(benchmark::State& state) {
     engine::World world;
     const int n = static_cast<int>(state.range(0));
-    auto* w = world.CreateGameObject("w")->AddComponent<Waiter>();
-    for (int i = 0; i < n; ++i) w->StartCoroutine(w->Loop());
-    world.Step(1.0 / 60);
+    StartWaitingTasks(world, n);
     for (auto _ : state) world.Step(1.0 / 60);
     state.SetItemsProcessed(state.iterations() * n);
 }
@@ -123,8 +135,7 @@ BENCHMARK(BM_ResumeWaitingTasks)->Arg(1000)->Arg(10000);
 void BM_StdFunctionCall(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     long resumes = 0;
-    std::vector<std::function<void()>> calls;
-    for (int i = 0; i < n; ++i) calls.emplace_back([&resumes] { ++resumes; });
+    const auto calls = CountingCalls(n, resumes);
     for (auto _ : state) {
         for (auto& call : calls) call();
         benchmark::DoNotOptimize(resumes);
@@ -142,12 +153,9 @@ void BM_ResumeAgainstStdFunction(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const int n = static_cast<int>(state.range(0));
     engine::World world;
-    auto* w = world.CreateGameObject("w")->AddComponent<Waiter>();
-    for (int i = 0; i < n; ++i) w->StartCoroutine(w->Loop());
-    world.Step(1.0 / 60);
+    StartWaitingTasks(world, n);
     long calls = 0;
-    std::vector<std::function<void()>> functions;
-    for (int i = 0; i < n; ++i) functions.emplace_back([&calls] { ++calls; });
+    const auto functions = CountingCalls(n, calls);
     Clock::duration resuming{}, calling{};
     for (auto _ : state) {
         const auto start = Clock::now();

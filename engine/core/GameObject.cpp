@@ -58,9 +58,8 @@ void GameObject::PutFlagsInParentTag() {
 
 void GameObject::TakeFlagsFromParentTag() {
     if (!inParentTag_) return;
-    SiblingList& siblings = parentObject()->children_;
-    activeInHierarchy_ = (siblings.TagOf(slot_) & kTagActive) != 0;
-    siblings.SetTag(slot_, 0);
+    activeInHierarchy_ = ActiveInParentTag();
+    parentObject()->children_.SetTag(slot_, 0);
     inParentTag_ = false;
 }
 

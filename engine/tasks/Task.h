@@ -56,7 +56,7 @@ struct TaskLink {
     void* root = nullptr;
 };
 
-// 8 bytes, so the next-frame loop reads and writes little. The address of the coroutine to resume (the
+// 8 bytes, so the next-frame loop reads little. The address of the coroutine to resume (the
 // innermost one of a nested chain) for a next-frame wait, or that of its FrameAwaiter, tagged with
 // kPollTag, for a wait that resumes once its poll holds (the awaiter keeps the handle). Ending a task
 // points its pending entry at the no-op coroutine, so the pass resumes that and needs no test for it.

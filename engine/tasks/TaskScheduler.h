@@ -61,7 +61,6 @@ private:
     friend void detail::QueueTimedWait(const detail::TaskLink&, std::coroutine_handle<>, double, bool);
     friend void detail::QueueEndOfFrameWait(const detail::TaskLink&, std::coroutine_handle<>);
     friend void detail::TaskFinished(const detail::TaskLink&);
-    friend struct detail::FrameWaits;
 
     static constexpr std::uint32_t kNone = UINT32_MAX;
 
