@@ -45,15 +45,19 @@ struct FrameWaits;
 // resume them; so a wait needs no test for a missing scheduler.
 extern FrameWaits g_unscheduledWaits;
 
-// What a task's coroutines know of their task: the scheduler's frame waits, the task's slot there, the
-// generation that marks the task running (the slot's generation moves on when the task ends) and the
-// promise of its root coroutine, which knows the innermost coroutine of the nested chain: the one that
-// runs or waits, and so the one whose frame wait an ending task clears.
+// What a task's coroutines know of their task: the scheduler's frame waits, and where the coroutine sits
+// in the task's nested chain: in the root coroutine the task's slot in the scheduler (tagged kRoot), in a
+// nested one the promise of the coroutine awaiting it. The slot knows the innermost coroutine of the
+// chain: the one that runs or waits, and so the one whose frame wait an ending task clears. 16 bytes, so
+// that a promise is 24 and a small task's frame fits one cache line.
 struct TaskLink {
+    static constexpr std::uintptr_t kRoot = 1;  // promises are at least 8-byte aligned
     FrameWaits* waits = &g_unscheduledWaits;
-    std::uint32_t slot = 0;
-    std::uint32_t generation = 0;
-    void* root = nullptr;
+    std::uintptr_t chain = kRoot;
+
+    bool IsRoot() const { return (chain & kRoot) != 0; }
+    std::uint32_t RootSlot() const { return static_cast<std::uint32_t>(chain >> 1); }  // IsRoot() only
+    static std::uintptr_t Root(std::uint32_t slot) { return std::uintptr_t{slot} << 1 | kRoot; }
 };
 
 // 8 bytes, so the next-frame loop reads little. The address of the coroutine to resume (the
@@ -177,21 +181,14 @@ public:
 
     struct promise_type {
         detail::TaskLink link;
-        // One field, to keep frames small: in the root coroutine, the innermost coroutine of its nested
-        // chain (itself when there is none; see TaskLink); in a nested one, the coroutine awaiting it.
-        promise_type* chain = this;
         // This coroutine's frame wait: the address of its entry in the queue, or 0. While the pass resumes
         // the coroutine it still names the entry the pass read, which nothing else writes during the
         // pass; whatever the coroutine waits on next sets it (a wait of another kind to 0).
         std::uintptr_t pendingWait = 0;
 
-        bool IsRoot() const { return link.root == this; }
-        promise_type& Root() const { return *static_cast<promise_type*>(link.root); }
+        promise_type& Parent() const { return *reinterpret_cast<promise_type*>(link.chain); }  // nested only
 
-        Task get_return_object() {
-            link.root = this;
-            return Task(Handle::from_promise(*this));
-        }
+        Task get_return_object() { return Task(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
         FinalAwaiter final_suspend() noexcept { return {}; }
         void return_void() {}
@@ -228,7 +225,12 @@ private:
     Handle handle_;
 };
 
+static_assert(sizeof(Task::promise_type) == 24, "keep the promise small: it is in every frame");
+
 namespace detail {
+
+// Records `innermost` as the coroutine of its task that runs or waits (nothing for an unscheduled task).
+void SetInnermost(Task::promise_type& innermost);
 
 // Checked at once and then once a frame until poll(arg) holds.
 struct FrameAwaiter {
@@ -271,9 +273,8 @@ struct NestedAwaiter {
     std::coroutine_handle<> await_suspend(Task::Handle parent) {
         auto c = child.handle();
         parent.promise().pendingWait = 0;
-        c.promise().link = parent.promise().link;
-        c.promise().chain = &parent.promise();
-        c.promise().Root().chain = &c.promise();
+        c.promise().link = {parent.promise().link.waits, reinterpret_cast<std::uintptr_t>(&parent.promise())};
+        SetInnermost(c.promise());
         return c;
     }
     void await_resume() const noexcept {}
@@ -345,9 +346,9 @@ decltype(auto) Task::promise_type::await_transform(A&& a) {
 
 inline std::coroutine_handle<> Task::FinalAwaiter::await_suspend(Handle h) noexcept {
     auto& p = h.promise();
-    if (!p.IsRoot()) {
-        p.Root().chain = p.chain;
-        return Handle::from_promise(*p.chain);
+    if (!p.link.IsRoot()) {
+        detail::SetInnermost(p.Parent());
+        return Handle::from_promise(p.Parent());
     }
     if (p.link.waits->scheduler) detail::TaskFinished(p.link);
     return std::noop_coroutine();

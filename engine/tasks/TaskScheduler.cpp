@@ -52,24 +52,41 @@ bool WorthSweeping(std::size_t stale, std::size_t size) {
 
 namespace detail {
 
+// The task's slot, from the root coroutine of its nested chain (chains are a few coroutines deep).
+static std::uint32_t SlotOf(TaskLink link) {
+    while (!link.IsRoot()) link = reinterpret_cast<const Task::promise_type*>(link.chain)->link;
+    return link.RootSlot();
+}
+
 void QueueTimedWait(const TaskLink& link, std::coroutine_handle<> h, double seconds, bool realtime) {
     if (!link.waits->scheduler) return;
     TaskScheduler& s = *link.waits->scheduler;
+    const std::uint32_t slot = SlotOf(link);
+    if (s.slots_[slot].ended) return;  // a stopped task that ran on: nothing resumes it
     const FrameClock& clock = *s.clock_;
-    s.slots_[link.slot].timed = realtime ? 2 : 1;
+    s.slots_[slot].timed = realtime ? 2 : 1;
     PushHeap(realtime ? s.realSeconds_ : s.seconds_,
              TaskScheduler::TimedWait{(realtime ? clock.realtime : clock.time) + seconds, ++s.seq_, h,
-                                      clock.frame, link.slot, link.generation});
+                                      clock.frame, slot, s.generation_[slot]});
 }
 
 void QueueEndOfFrameWait(const TaskLink& link, std::coroutine_handle<> h) {
     if (!link.waits->scheduler) return;
-    link.waits->scheduler->endOfFrame_.push_back({h, link.slot, link.generation});
+    TaskScheduler& s = *link.waits->scheduler;
+    const std::uint32_t slot = SlotOf(link);
+    if (s.slots_[slot].ended) return;
+    s.endOfFrame_.push_back({h, slot, s.generation_[slot]});
 }
 
 void TaskFinished(const TaskLink& link) {
     TaskScheduler& s = *link.waits->scheduler;
-    if (s.Live(link.slot, link.generation)) s.End(link.slot);  // a stopped task that ran on stays stopped
+    const std::uint32_t slot = link.RootSlot();
+    if (!s.slots_[slot].ended) s.End(slot);  // a stopped task that ran on stays stopped
+}
+
+void SetInnermost(Task::promise_type& innermost) {
+    if (TaskScheduler* s = innermost.link.waits->scheduler)
+        s->slots_[SlotOf(innermost.link)].innermost = &innermost;
 }
 
 FrameWaits g_unscheduledWaits;
@@ -165,9 +182,11 @@ Coroutine TaskScheduler::Start(void* owner, Task task) {
     }
     const std::uint32_t generation = generation_[slot];
     auto handle = task.Release();
-    handle.promise().link = {&frameWaits_, slot, generation, &handle.promise()};
+    handle.promise().link = {&frameWaits_, detail::TaskLink::Root(slot)};
     Slot& s = slots_[slot];
     s.root = handle;
+    s.innermost = &handle.promise();
+    s.ended = false;
     s.owner = owner;
     s.timed = 0;
     LinkOwned(slots_, slot, &Owned::tasks);
@@ -210,13 +229,13 @@ void TaskScheduler::End(std::uint32_t slot) {
     Slot& s = slots_[slot];
     if (s.timed != 0) ++(s.timed == 1 ? staleSeconds_ : staleRealSeconds_);
     s.timed = 0;
+    s.ended = true;
     ended_.push_back(slot);
 }
 
 void TaskScheduler::ForgetFrameWait(std::uint32_t slot) {
     if (!slots_[slot].root) return;
-    std::uintptr_t& pending =
-        Task::Handle::from_address(slots_[slot].root.address()).promise().chain->pendingWait;
+    std::uintptr_t& pending = slots_[slot].innermost->pendingWait;
     if (pending == 0) return;
     reinterpret_cast<detail::FrameWait*>(pending)->target = detail::FrameWait::Ended();
     pending = 0;

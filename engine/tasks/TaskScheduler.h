@@ -61,19 +61,22 @@ private:
     friend void detail::QueueTimedWait(const detail::TaskLink&, std::coroutine_handle<>, double, bool);
     friend void detail::QueueEndOfFrameWait(const detail::TaskLink&, std::coroutine_handle<>);
     friend void detail::TaskFinished(const detail::TaskLink&);
+    friend void detail::SetInnermost(Task::promise_type&);
 
     static constexpr std::uint32_t kNone = UINT32_MAX;
 
     // A task's bookkeeping; whether it runs is its generation, kept apart (generations_) so that the
     // resume loops read one small array.
     struct Slot {
-        std::coroutine_handle<> root;     // owned: destroying it destroys the whole nested chain
-        void* owner = nullptr;            // opaque: the component that started it
-        std::uint32_t prevOwned = kNone;  // the owner's other running tasks
+        std::coroutine_handle<> root;             // owned: destroying it destroys the whole nested chain
+        Task::promise_type* innermost = nullptr;  // of the nested chain: the coroutine that runs or waits
+        void* owner = nullptr;                    // opaque: the component that started it
+        std::uint32_t prevOwned = kNone;          // the owner's other running tasks
         std::uint32_t nextOwned = kNone;
         // Which timed heap holds its wait (0: none, 1: scaled, 2: realtime), to count the entry as stale
         // there once the task ends.
         std::uint8_t timed = 0;
+        bool ended = false;  // ended, its frames not yet destroyed: a wait it begins now is never resumed
     };
     struct TimedWait {
         double until;

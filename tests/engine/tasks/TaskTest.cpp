@@ -542,6 +542,52 @@ TEST_F(TaskTest, StoppingANestedTaskClearsTheWaitOfTheCoroutineThatWaits) {
     }
 }
 
+// A coroutine two levels down a nested chain waits in every queue on its task's behalf; stopping the task
+// while it waits leaves a timed entry that never reaches the task started in its slot, nor the task
+// started before it.
+TEST(NestedTasks, WaitsOfEveryKindDeepInAChainBelongToItsTask) {
+    int keeperTicks = 0, replacementTicks = 0;
+    bool keeperReleased = false, replacementReleased = false, released = false;
+    std::vector<std::string> log;
+    World world;  // after what its tasks refer to, so that it goes first
+    auto* runner = world.CreateGameObject("Owner")->AddComponent<Runner>();
+    const Coroutine keeper = runner->StartCoroutine(CountFrames(&keeperTicks, &keeperReleased));
+    auto grandchild = [](std::vector<std::string>* l, bool* rel) -> Task {
+        Guard g(rel);
+        co_await NextFrame{};
+        l->push_back("next@" + std::to_string(Time::frameCount()));
+        co_await WaitForSeconds{0.15f};
+        l->push_back("seconds@" + std::to_string(Time::frameCount()));
+        co_await WaitForEndOfFrame{};
+        l->push_back("eof@" + std::to_string(Time::frameCount()));
+        co_await WaitForSecondsRealtime{0.05f};
+        l->push_back("realtime@" + std::to_string(Time::frameCount()));
+        co_await WaitForSeconds{1.0f};
+        l->push_back("late");
+    };
+    auto child = [grandchild](std::vector<std::string>* l, bool* rel) -> Task {
+        co_await grandchild(l, rel);
+    };
+    auto parent = [child](std::vector<std::string>* l, bool* rel) -> Task {
+        co_await child(l, rel);
+        l->push_back("parent");
+    };
+    const Coroutine chain = runner->StartCoroutine(parent(&log, &released));
+    world.StepFrames(5, 0.1);  // 0.1 s a frame: next at 1; 0.25 s due at 3, its end there; 0.35 s at 4
+    EXPECT_EQ(log, (std::vector<std::string>{"next@1", "seconds@3", "eof@3", "realtime@4"}));
+    runner->StopCoroutine(chain);
+    const Coroutine replacement =
+        runner->StartCoroutine(CountFrames(&replacementTicks, &replacementReleased));
+    world.StepSeconds(2.0, 0.1);
+    EXPECT_EQ(log.back(), "realtime@4");
+    EXPECT_TRUE(released);
+    EXPECT_FALSE(chain.Running());
+    EXPECT_EQ(keeperTicks, 26);  // its start, then each of 25 frames
+    EXPECT_EQ(replacementTicks, 21);
+    EXPECT_TRUE(keeper.Running());
+    EXPECT_TRUE(replacement.Running());
+}
+
 // A resumed task that starts more tasks than the queue has room for makes it grow while the frame's pass
 // is reading the waits due: every task still resumes once a frame, in the order its wait began.
 TEST_F(TaskTest, TasksStartedMidPassBeyondTheQueuesRoomResumeInOrder) {
