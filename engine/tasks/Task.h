@@ -14,6 +14,7 @@
 // its owner's object is deactivated; disabling the component alone does not end it. Main thread only.
 // What a wait refers to (the predicate, the operation, the Coroutine) must outlive the wait: a temporary
 // in the co_await expression does, and so does a variable of the task.
+#include <cassert>
 #include <coroutine>
 #include <cstdint>
 #include <memory>
@@ -40,10 +41,7 @@ namespace detail {
 using PollFn = bool (*)(const void* arg);
 struct FrameAwaiter;
 struct FrameWaits;
-
-// The waits of a task that no scheduler runs (awaited outside one): they queue nothing, as nothing would
-// resume them; so a wait needs no test for a missing scheduler.
-extern FrameWaits g_unscheduledWaits;
+struct NestedAwaiter;
 
 // What a task's coroutines know of their task: the scheduler's frame waits, and where the coroutine sits
 // in the task's nested chain: in the root coroutine the task's slot in the scheduler (tagged kRoot), in a
@@ -52,7 +50,7 @@ extern FrameWaits g_unscheduledWaits;
 // that a promise is 24 and a small task's frame fits one cache line.
 struct TaskLink {
     static constexpr std::uintptr_t kRoot = 1;  // promises are at least 8-byte aligned
-    FrameWaits* waits = &g_unscheduledWaits;
+    FrameWaits* waits = nullptr;                // set when the task starts: a task runs only on a scheduler
     std::uintptr_t chain = kRoot;
 
     bool IsRoot() const { return (chain & kRoot) != 0; }
@@ -83,8 +81,10 @@ static_assert(sizeof(FrameWait) == 8);
 // One scheduler's frame waits (next frame, and polls checked once a frame) in the order they began;
 // those from `split` on began in this frame, before its pass. Two buffers: the pass reads the waits due
 // from one while every wait begun meanwhile goes to the other, so neither the pass nor a wait checks
-// where the other is. A wait is queued inline, a compare and three stores; a full buffer grows out of
-// line (PushOut).
+// where the other is. A coroutine begins at most one frame wait before it suspends, and only a scheduler
+// resumes one; so the scheduler reserves room for a wait for each coroutine it is about to resume (before
+// each resume, or before a pass for all the waits due), and a wait is queued inline with three stores and
+// no test.
 struct FrameWaits {
     FrameWait* next = nullptr;   // where the next wait goes
     FrameWait* limit = nullptr;  // the end of the buffer
@@ -96,16 +96,18 @@ struct FrameWaits {
     TaskScheduler* scheduler = nullptr;
 
     std::size_t size() const { return static_cast<std::size_t>(next - data.get()); }
-    void Push(std::uintptr_t target, std::uintptr_t* pending) {
-        if (next < limit) [[likely]] {
-            next->target = target;
-            *pending = reinterpret_cast<std::uintptr_t>(next);
-            ++next;
-            return;
-        }
-        PushOut(target, pending);
+    void Reserve(std::size_t room) {
+        if (static_cast<std::size_t>(limit - next) < room) Grow(room);
     }
-    void PushOut(std::uintptr_t target, std::uintptr_t* pending);
+    // Room reserved.
+    void Push(std::uintptr_t target, std::uintptr_t* pending) {
+        assert(next < limit);
+        next->target = target;
+        *pending = reinterpret_cast<std::uintptr_t>(next);
+        ++next;
+    }
+    // Grows the buffer waits go to (never the one a pass reads) to take `room` more.
+    void Grow(std::size_t room);
 };
 
 void QueueTimedWait(const TaskLink& link, std::coroutine_handle<> h, double seconds, bool realtime);
@@ -218,10 +220,14 @@ public:
     }
 
     bool Valid() const { return static_cast<bool>(handle_); }
+
+private:
+    // Only a scheduler runs a task (started, or awaited by one it runs): it reserves room for its waits.
+    friend class TaskScheduler;
+    friend struct detail::NestedAwaiter;
     Handle Release() { return std::exchange(handle_, {}); }
     Handle handle() const { return handle_; }
 
-private:
     Handle handle_;
 };
 
@@ -229,7 +235,7 @@ static_assert(sizeof(Task::promise_type) == 24, "keep the promise small: it is i
 
 namespace detail {
 
-// Records `innermost` as the coroutine of its task that runs or waits (nothing for an unscheduled task).
+// Records `innermost` as the coroutine of its task that runs or waits.
 void SetInnermost(Task::promise_type& innermost);
 
 // Checked at once and then once a frame until poll(arg) holds.
@@ -350,7 +356,7 @@ inline std::coroutine_handle<> Task::FinalAwaiter::await_suspend(Handle h) noexc
         detail::SetInnermost(p.Parent());
         return Handle::from_promise(p.Parent());
     }
-    if (p.link.waits->scheduler) detail::TaskFinished(p.link);
+    detail::TaskFinished(p.link);
     return std::noop_coroutine();
 }
 

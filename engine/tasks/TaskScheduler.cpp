@@ -59,7 +59,6 @@ static std::uint32_t SlotOf(TaskLink link) {
 }
 
 void QueueTimedWait(const TaskLink& link, std::coroutine_handle<> h, double seconds, bool realtime) {
-    if (!link.waits->scheduler) return;
     TaskScheduler& s = *link.waits->scheduler;
     const std::uint32_t slot = SlotOf(link);
     if (s.slots_[slot].ended) return;  // a stopped task that ran on: nothing resumes it
@@ -71,7 +70,6 @@ void QueueTimedWait(const TaskLink& link, std::coroutine_handle<> h, double seco
 }
 
 void QueueEndOfFrameWait(const TaskLink& link, std::coroutine_handle<> h) {
-    if (!link.waits->scheduler) return;
     TaskScheduler& s = *link.waits->scheduler;
     const std::uint32_t slot = SlotOf(link);
     if (s.slots_[slot].ended) return;
@@ -85,11 +83,8 @@ void TaskFinished(const TaskLink& link) {
 }
 
 void SetInnermost(Task::promise_type& innermost) {
-    if (TaskScheduler* s = innermost.link.waits->scheduler)
-        s->slots_[SlotOf(innermost.link)].innermost = &innermost;
+    innermost.link.waits->scheduler->slots_[SlotOf(innermost.link)].innermost = &innermost;
 }
-
-FrameWaits g_unscheduledWaits;
 
 // Where the coroutine waiting on a live entry keeps the entry's place.
 static std::uintptr_t* PendingOf(FrameWait w) {
@@ -97,11 +92,10 @@ static std::uintptr_t* PendingOf(FrameWait w) {
     return &Task::Handle::from_address(h.address()).promise().pendingWait;
 }
 
-// Grows the buffer waits go to (never the one a pass reads), so that a full one can take the wait.
-void FrameWaits::PushOut(std::uintptr_t target, std::uintptr_t* pending) {
-    if (!scheduler) return;  // g_unscheduledWaits: never written, so shared by every thread
+void FrameWaits::Grow(std::size_t room) {
     const std::size_t kept = size();
-    const std::size_t grown = capacity == 0 ? 64 : capacity * 2;
+    std::size_t grown = capacity == 0 ? 64 : capacity * 2;
+    while (grown < kept + room) grown *= 2;
     auto bigger = std::make_unique<FrameWait[]>(grown);
     std::copy(data.get(), next, bigger.get());
     data = std::move(bigger);
@@ -111,7 +105,6 @@ void FrameWaits::PushOut(std::uintptr_t target, std::uintptr_t* pending) {
     for (FrameWait* p = data.get(); p != next; ++p) {  // the waiting tasks follow their entries
         if (!p->IsEnded()) *PendingOf(*p) = reinterpret_cast<std::uintptr_t>(p);
     }
-    Push(target, pending);
 }
 
 void LogTaskException() {
@@ -196,7 +189,7 @@ Coroutine TaskScheduler::Start(void* owner, Task task) {
     {
         CurrentGuard guard(this);
         ++depth_;
-        handle.resume();  // at once, up to its first wait
+        ResumeOne(handle);  // at once, up to its first wait
         --depth_;
     }
     if (depth_ == 0) Collect();
@@ -269,12 +262,18 @@ void TaskScheduler::ResumeFrameWaits() {
     detail::FrameWait* const begun = waits.next;
     waits.next = waits.data.get();
     waits.limit = waits.next + waits.capacity;
+    waits.Reserve(static_cast<std::size_t>(begun - end));
     for (const detail::FrameWait* p = end; p != begun; ++p) {
         if (!p->IsEnded()) waits.Push(p->target, detail::PendingOf(*p));
     }
+    reserved_ += due;
+    waits.Reserve(reserved_);
     {
         CurrentGuard guard(this);
         ++depth_;
+        // Unrolled, so the loop's own branch is taken once in four resumes: on a core shared with another
+        // thread, taken branches are what a resume pass spends its time on.
+#pragma GCC unroll 4
         for (const detail::FrameWait* p = begin; p != end; ++p) {
             const detail::FrameWait w = *p;
             if (w.IsPoll()) [[unlikely]] {
@@ -285,6 +284,7 @@ void TaskScheduler::ResumeFrameWaits() {
         }
         --depth_;
     }
+    reserved_ -= due;
     waits.split = waits.size();
     Collect();
 }
@@ -297,9 +297,9 @@ __attribute__((noinline)) void TaskScheduler::ResumeIfDue(detail::FrameWait w) {
     if (*pending == 0) return;  // the poll ended its own task (stopped it, or deactivated its object)
     if (done) {
         *pending = 0;
-        a->handle.resume();
+        a->handle.resume();  // room for its next wait is reserved with the pass's
     } else {
-        frameWaits_.Push(w.target, pending);
+        frameWaits_.Push(w.target, pending);  // in place of the one it would have begun
     }
 }
 
@@ -321,7 +321,7 @@ void TaskScheduler::ResumeTimed(std::vector<TimedWait>& heap, std::size_t& stale
             continue;
         }
         slots_[w.slot].timed = 0;
-        w.handle.resume();
+        ResumeOne(w.handle);
     }
     for (const TimedWait& w : timedLater_) PushHeap(heap, w);
     timedLater_.clear();
@@ -386,7 +386,7 @@ void TaskScheduler::ResumeEndOfFrame() {
         CurrentGuard guard(this);
         ++depth_;
         for (const EndOfFrameWait& w : endingFrame_) {
-            if (Live(w.slot, w.generation)) w.handle.resume();
+            if (Live(w.slot, w.generation)) ResumeOne(w.handle);
         }
         --depth_;
     }

@@ -117,6 +117,12 @@ private:
     bool Live(std::uint32_t slot, std::uint32_t generation) const { return generation_[slot] == generation; }
     void End(std::uint32_t slot);
     void Collect();
+    // Resumes a coroutine outside the frame pass, with room for the frame wait it may begin.
+    void ResumeOne(std::coroutine_handle<> h) {
+        frameWaits_.Reserve(++reserved_);
+        h.resume();
+        --reserved_;
+    }
     void ResumeIfDue(detail::FrameWait w);     // a poll wait: resumed, or kept for the next frame
     void ForgetFrameWait(std::uint32_t slot);  // clears the task's pending entry, if any
     template <class Record>
@@ -152,6 +158,8 @@ private:
     std::uint64_t seq_ = 0;
     std::size_t running_ = 0;
     int depth_ = 0;
+    // Frame waits the coroutines being resumed may still begin: room the queue keeps (see FrameWaits).
+    std::size_t reserved_ = 0;
     bool collecting_ = false;
 };
 

@@ -588,22 +588,36 @@ TEST(NestedTasks, WaitsOfEveryKindDeepInAChainBelongToItsTask) {
     EXPECT_TRUE(replacement.Running());
 }
 
-// A resumed task that starts more tasks than the queue has room for makes it grow while the frame's pass
-// is reading the waits due: every task still resumes once a frame, in the order its wait began.
-TEST_F(TaskTest, TasksStartedMidPassBeyondTheQueuesRoomResumeInOrder) {
+// A task resumed from any kind of wait that starts more tasks than the queue has room for makes it grow,
+// while the frame's pass is reading the waits due or between passes: every task still resumes once a
+// frame, in the order its wait began.
+template <class W>
+std::vector<std::string> SpawnManyAfter(W wait) {
     std::vector<std::string> log;
-    auto spawner = [](Runner* self, std::vector<std::string>* l) -> Task {
-        co_await NextFrame{};
+    World w;
+    auto* runner = w.CreateGameObject("Owner")->AddComponent<Runner>();
+    auto spawner = [](Runner* self, std::vector<std::string>* l, W wait) -> Task {
+        co_await wait;
         for (int i = 0; i < 300; ++i) self->StartCoroutine(Logged(self, l, std::to_string(i), 1));
     };
     runner->StartCoroutine(Logged(runner, &log, "before", 2));
-    runner->StartCoroutine(spawner(runner, &log));
+    runner->StartCoroutine(spawner(runner, &log, wait));
     runner->StartCoroutine(Logged(runner, &log, "after", 2));
-    world.StepFrames(2);
-    std::vector<std::string> expected{"before@1", "after@1", "before@2", "after@2"};
-    for (int i = 0; i < 300; ++i) expected.insert(expected.end() - 1, std::to_string(i) + "@2");
-    EXPECT_EQ(log, expected);
-    EXPECT_EQ(world.tasks().TaskCount(), 0u);
+    w.StepFrames(2);
+    EXPECT_EQ(w.tasks().TaskCount(), 0u);
+    return log;
+}
+
+TEST(TaskQueues, TasksStartedBeyondTheQueuesRoomResumeInOrder) {
+    const auto expected = [](bool midPass) {
+        std::vector<std::string> e{"before@1", "after@1", "before@2", "after@2"};
+        for (int i = 0; i < 300; ++i) e.insert(midPass ? e.end() - 1 : e.end(), std::to_string(i) + "@2");
+        return e;
+    };
+    EXPECT_EQ(SpawnManyAfter(NextFrame{}), expected(true));
+    EXPECT_EQ(SpawnManyAfter(WaitUntil{[] { return Time::frameCount() >= 1; }}), expected(true));
+    EXPECT_EQ(SpawnManyAfter(WaitForSeconds{0}), expected(false));
+    EXPECT_EQ(SpawnManyAfter(WaitForEndOfFrame{}), expected(false));
 }
 
 TEST(TaskHandles, AHandleOutlivesItsWorldAndTheWorldReleasesItsTasks) {
