@@ -158,8 +158,9 @@ struct HttpTransfer {
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
     std::FILE* file = nullptr;
-    std::optional<std::string> origin;  // checked against every redirect target
-    long status = 0;                    // of the response whose headers are being read
+    std::unique_ptr<char[]> fileBuffer;  // the file's: glibc ignores a buffer size given without a buffer
+    std::optional<std::string> origin;   // checked against every redirect target
+    long status = 0;                     // of the response whose headers are being read
     std::string statusLine;
     LocalFailure failure = LocalFailure::None;
     std::string refusedRedirect;
@@ -172,6 +173,11 @@ struct HttpTransfer {
     std::chrono::steady_clock::time_point lastMoved = std::chrono::steady_clock::now();
     curl_off_t lastDown = 0;
     curl_off_t lastUp = 0;
+
+    HttpTransfer() = default;
+    HttpTransfer(const HttpTransfer&) = delete;
+    HttpTransfer& operator=(const HttpTransfer&) = delete;
+    ~HttpTransfer() { CloseFile(false); }  // before its buffer goes
 
     void Finish(HttpResult result, ErrorKind kind, std::string error) {
         response.result = result;
@@ -639,8 +645,9 @@ HttpOperation HttpClient::Send(HttpRequest request) {
             return refuse(HttpResult::DataProcessingError, "Cannot open download file: " + req.downloadPath,
                           ErrorKind::Storage);
         }
-        // A frame takes whatever the socket holds, often a few kilobytes: gather them into large writes.
-        std::setvbuf(transfer->file, nullptr, _IOFBF, kDownloadBufferBytes);
+        // curl hands the body over 16 KiB at a time: gather it into large writes.
+        transfer->fileBuffer = std::make_unique_for_overwrite<char[]>(kDownloadBufferBytes);
+        std::setvbuf(transfer->file, transfer->fileBuffer.get(), _IOFBF, kDownloadBufferBytes);
     }
 
     if (curl_multi_add_handle(impl_->multi, easy) != CURLM_OK) {
