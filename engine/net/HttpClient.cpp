@@ -26,6 +26,7 @@ namespace {
 
 constexpr long kMaxRedirects = 10;
 constexpr long kDownloadBufferBytes = 512 * 1024;  // libcurl's largest receive buffer
+constexpr std::int64_t kReservedBodyBytes = 64 * 1024 * 1024;
 
 enum class LocalFailure { None, CapExceeded, FileWrite, OutOfMemory, RedirectRefused, Stalled };
 
@@ -310,6 +311,11 @@ struct HttpTransfer {
             if (request.onDownloadBytes) request.onDownloadBytes(std::string_view(data, size));
         } else {
             try {
+                // One allocation for a body of announced length, up to a bound: the length is the peer's
+                // word.
+                if (response.body.empty() && response.expectedBytes > 0)
+                    response.body.reserve(static_cast<std::size_t>(
+                        std::min<std::int64_t>(response.expectedBytes, kReservedBodyBytes)));
                 response.body.append(data, size);
             } catch (const std::bad_alloc&) {
                 failure = LocalFailure::OutOfMemory;
