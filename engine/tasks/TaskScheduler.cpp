@@ -262,12 +262,11 @@ void TaskScheduler::ResumeFrameWaits() {
     detail::FrameWait* const begun = waits.next;
     waits.next = waits.data.get();
     waits.limit = waits.next + waits.capacity;
-    waits.Reserve(static_cast<std::size_t>(begun - end));
+    reserved_ += due;
+    waits.Reserve(static_cast<std::size_t>(begun - end) + reserved_);
     for (const detail::FrameWait* p = end; p != begun; ++p) {
         if (!p->IsEnded()) waits.Push(p->target, detail::PendingOf(*p));
     }
-    reserved_ += due;
-    waits.Reserve(reserved_);
     {
         CurrentGuard guard(this);
         ++depth_;

@@ -65,8 +65,8 @@ private:
 
     static constexpr std::uint32_t kNone = UINT32_MAX;
 
-    // A task's bookkeeping; whether it runs is its generation, kept apart (generations_) so that the
-    // resume loops read one small array.
+    // A task's bookkeeping. Whether the task a handle or a queued wait names still runs is its generation,
+    // kept apart (generations_) so that the resume loops read one small array.
     struct Slot {
         std::coroutine_handle<> root;             // owned: destroying it destroys the whole nested chain
         Task::promise_type* innermost = nullptr;  // of the nested chain: the coroutine that runs or waits
